@@ -1,0 +1,19 @@
+#pragma once
+// Programming errors (broken invariants) are raised as Panic and caught at a task boundary,
+// where they become the task-failure answer instead of taking the process down.
+
+#include <stdexcept>
+#include <string>
+
+namespace qm {
+
+class Panic : public std::runtime_error {
+ public:
+  explicit Panic(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Ends the process for faults after which no state can be trusted (an abandoned lock, no
+// randomness for a fresh state).
+[[noreturn]] void fatal(const std::string& message);
+
+}  // namespace qm

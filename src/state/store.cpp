@@ -1,0 +1,88 @@
+#include "state/store.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/panic.h"
+
+namespace qm {
+
+Store::Store(std::filesystem::path path, State state) : path_(std::move(path)), state_(std::move(state)) {}
+
+Store::Guard::Guard(Store& store)
+    : store_(store), lock_(store.mutex_), exceptions_at_entry_(std::uncaught_exceptions()) {
+  if (store_.abandoned_) fatal("the state lock was abandoned by a failed holder");
+}
+
+Store::Guard::~Guard() {
+  if (std::uncaught_exceptions() > exceptions_at_entry_) store_.abandoned_ = true;
+}
+
+namespace {
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string random_suffix() {
+  unsigned char b[6];
+  if (RAND_bytes(b, sizeof b) != 1) {
+    return std::to_string(::getpid());
+  }
+  char out[13];
+  std::snprintf(out, sizeof out, "%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+  return out;
+}
+
+}  // namespace
+
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  const std::filesystem::path temp = path.string() + ".tmp-" + random_suffix();
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+void Store::save() {
+  if (path_.has_parent_path() && !path_.parent_path().empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path_.parent_path(), ignored);
+  }
+  Guard guard(*this);
+  const std::string text = guard.state().to_indented_json();
+  (void)write_file_atomically(path_, text);
+}
+
+State Store::snapshot() {
+  Guard guard(*this);
+  return guard.state();
+}
+
+}  // namespace qm
