@@ -1,0 +1,89 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/invoke_runner.h"
+
+namespace qm::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() / ("qm-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Folders made read-only by a test must be writable again to be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+AppSandbox::AppSandbox()
+    : data_("XDG_DATA_HOME", (dir_.path() / "data").string()), tmp_("TMPDIR", (dir_.path() / "tmp").string()) {
+  std::filesystem::create_directories(dir_.path() / "tmp");
+}
+
+InvokeRun invoke(const std::vector<std::string>& requests, bool serial,
+                 std::optional<std::filesystem::path> save_bytes) {
+  std::string input;
+  for (const auto& r : requests) input += r + "\n";
+  std::istringstream in(input);
+  std::ostringstream out;
+  InvokeRun run;
+  run.status = run_invoke(in, out, InvokeOptions{serial, std::move(save_bytes)});
+  run.output = out.str();
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto v = json::parse(line);
+    if (!v || !v->is_object()) continue;
+    if (v->contains("event")) {
+      run.events.push_back(*v);
+    } else if (v->contains("id")) {
+      run.answers.push_back(*v);
+    }
+  }
+  return run;
+}
+
+const json::Value& answer(const InvokeRun& run, long id) {
+  for (const auto& a : run.answers) {
+    if (a["id"] == id) return a;
+  }
+  throw std::runtime_error("no answer for request " + std::to_string(id) + " in:\n" + run.output);
+}
+
+}  // namespace qm::test

@@ -1,0 +1,70 @@
+#pragma once
+// Helpers shared by the test programs: temporary folders, environment overrides and running
+// requests through the headless runner's library in this process.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_read.h"
+
+namespace qm::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or with nullopt unsets) an environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A sandbox for whole-command tests: XDG_DATA_HOME and TMPDIR point into a temporary folder,
+// so the state file and the sample document stay inside it.
+class AppSandbox {
+ public:
+  AppSandbox();
+  const TempDir& dir() const { return dir_; }
+  std::filesystem::path state_file() const { return dir_.path() / "data/Quillmark/state.json"; }
+  std::filesystem::path temp() const { return dir_.path() / "tmp"; }
+
+ private:
+  TempDir dir_;
+  ScopedEnv data_;
+  ScopedEnv tmp_;
+};
+
+struct InvokeRun {
+  int status = 0;
+  std::string output;                // everything printed
+  std::vector<json::Value> answers;  // answer lines ({"id": ...}) in the order printed
+  std::vector<json::Value> events;   // event lines ({"event": ...}) in the order printed
+};
+
+// Runs the requests (one JSON text each) through the runner's library in this process.
+InvokeRun invoke(const std::vector<std::string>& requests, bool serial = false,
+                 std::optional<std::filesystem::path> save_bytes = std::nullopt);
+
+// The answer line for the request with this 1-based id.
+const json::Value& answer(const InvokeRun& run, long id);
+
+}  // namespace qm::test
