@@ -71,6 +71,17 @@ struct Member {
   std::function<Result<void>(const Value&)> decode;
 };
 
+// A member that decodes with `read` (a function of Value giving Result<T>) into `target`.
+template <class T, class Read>
+Member member(std::string_view name, bool has_default, T& target, Read read) {
+  return Member{name, has_default, [&target, read](const Value& v) -> Result<void> {
+                  auto r = read(v);
+                  if (!r.ok()) return std::move(r).take_error();
+                  target = std::move(r).value();
+                  return {};
+                }};
+}
+
 // Reads a record from an object (keys in ascending byte order, unknown keys passed over,
 // then the first absent member without default is missing) or from an array of the
 // members in declaration order. Anything else is an invalid type against `expecting`.

@@ -12,17 +12,8 @@ namespace qm {
 namespace {
 
 using json::Member;
+using json::member;
 using json::Value;
-
-template <class T, class Read>
-Member member(std::string_view name, bool has_default, T& target, Read read) {
-  return Member{name, has_default, [&target, read](const Value& v) -> Result<void> {
-                  auto r = read(v);
-                  if (!r.ok()) return std::move(r).take_error();
-                  target = std::move(r).value();
-                  return {};
-                }};
-}
 
 Result<std::string> text(const Value& v) { return json::read_string(v); }
 Result<std::uint32_t> count(const Value& v) { return json::read_u32(v); }
