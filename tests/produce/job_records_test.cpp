@@ -25,6 +25,8 @@ struct ErrorCase {
   std::string error;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class JobErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(JobErrors, NamesTheFirstFailureWithItsTemplate) {
