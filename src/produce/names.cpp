@@ -1,0 +1,102 @@
+#include "produce/names.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "core/text.h"
+
+namespace qm::produce {
+
+std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+
+std::string file_name_text(std::string_view path) {
+  std::string_view last;
+  bool any = false;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(pos, end - pos);
+    if (!part.empty() && part != ".") {
+      last = part;
+      any = true;
+    }
+    pos = end + 1;
+  }
+  if (!any || last == "..") return {};
+  return lossy_utf8(last);
+}
+
+namespace {
+
+std::string format_time(const std::tm& time, const char* pattern) {
+  char buffer[64];
+  std::size_t n = std::strftime(buffer, sizeof buffer, pattern, &time);
+  return std::string(buffer, n);
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string production_folder_name(const std::tm& local_start) {
+  return "Production " + format_time(local_start, "%Y-%m-%d %H%M");
+}
+
+std::string created_text(const std::tm& local_start) { return format_time(local_start, "%Y-%m-%d %H:%M"); }
+
+std::filesystem::path unique_output_path(const std::filesystem::path& folder, std::string_view base,
+                                         std::string_view extension) {
+  auto name = [&](std::string stem) {
+    if (!extension.empty()) {
+      stem += '.';
+      stem += extension;
+    }
+    return folder / stem;
+  };
+  std::filesystem::path candidate = name(std::string(base));
+  // Any failed status query counts as free: the creation that follows reports the real error.
+  for (std::int64_t counter = 2; entry_exists(candidate); ++counter) {
+    candidate = name(std::string(base) + " (" + std::to_string(counter) + ")");
+  }
+  return candidate;
+}
+
+std::string file_stem(std::string_view file_name) {
+  if (file_name == "..") return std::string(file_name);
+  std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string(file_name);
+  return std::string(file_name.substr(0, dot));
+}
+
+std::string output_file_name(bool by_bates, std::string_view first, std::string_view last,
+                             std::uint32_t source_pages, std::string_view source_file_name) {
+  std::string name;
+  if (by_bates) {
+    name = std::string(first);
+    if (source_pages > 1) {
+      name += '-';
+      name += last;
+    }
+  } else {
+    name = file_stem(source_file_name) + " (produced)";
+  }
+  // Characters that no common file system takes in a name; they are ASCII, so a byte-wise
+  // replacement never touches part of a multi-byte character.
+  for (char& c : name) {
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        c = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  return name;
+}
+
+}  // namespace qm::produce
