@@ -1,0 +1,30 @@
+#pragma once
+// The engine's text layer of one loaded page, closed with its owner.
+
+#include <optional>
+
+#include "pdf/engine_document.h"
+
+namespace qm::pdf {
+
+class EngineTextPage {
+ public:
+  // None when the engine cannot load the page's text.
+  static std::optional<EngineTextPage> load(const EnginePage& page);
+
+  EngineTextPage(EngineTextPage&& other) noexcept;
+  EngineTextPage& operator=(EngineTextPage&& other) noexcept;
+  EngineTextPage(const EngineTextPage&) = delete;
+  EngineTextPage& operator=(const EngineTextPage&) = delete;
+  ~EngineTextPage();
+
+  FPDF_TEXTPAGE handle() const { return text_; }
+  // FPDFText_CountChars: the number of characters, possibly negative on failure.
+  int count_chars() const;
+
+ private:
+  explicit EngineTextPage(FPDF_TEXTPAGE text) : text_(text) {}
+  FPDF_TEXTPAGE text_ = nullptr;
+};
+
+}  // namespace qm::pdf
