@@ -1,0 +1,157 @@
+// Runs the built page in Chromium against `vite preview` on the loopback address, with a fake
+// of the desktop shell's bridge object injected before any page script.
+
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type Browser, type Page } from 'playwright-core';
+
+const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const outputDir = join(uiDir, 'test-output');
+
+export interface Preview {
+  url: string;
+  stop(): Promise<void>;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((done, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** Serves ui/build/ on a free loopback port; stops with the test. */
+export async function startPreview(): Promise<Preview> {
+  const port = await freePort();
+  const child: ChildProcess = spawn(
+    join(uiDir, 'node_modules/.bin/vite'),
+    ['preview', '--host', '127.0.0.1', '--port', String(port), '--strictPort'],
+    { cwd: uiDir, stdio: ['ignore', 'pipe', 'pipe'] }
+  );
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`vite preview did not start:\n${out}`)), 30000);
+    const onData = (chunk: Buffer) => {
+      out += chunk.toString();
+      // Strip colour codes before looking for the address.
+      const m = out.replace(/\x1b\[[0-9;]*m/g, '').match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) {
+        clearTimeout(timer);
+        resolveUrl(`http://127.0.0.1:${m[1]}/`);
+      }
+    };
+    child.stdout!.on('data', onData);
+    child.stderr!.on('data', onData);
+    child.on('exit', (code) => reject(new Error(`vite preview ended (${code}):\n${out}`)));
+  });
+  return {
+    url,
+    stop: () =>
+      new Promise<void>((done) => {
+        if (child.exitCode !== null) return done();
+        child.once('exit', () => done());
+        child.kill('SIGTERM');
+      })
+  };
+}
+
+export interface BrowserHandle {
+  browser: Browser;
+  close(): Promise<void>;
+}
+
+/** Playwright gives every launch a fresh temporary profile and removes it on close. */
+export async function launchChromium(): Promise<BrowserHandle> {
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--headless',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--disable-quic'
+    ]
+  });
+  return {
+    browser,
+    close: () => browser.close()
+  };
+}
+
+/**
+ * A command's scripted answer: a JSON result, an error text as the shell rejects with, or an
+ * answer chosen by the `path` argument.
+ */
+export type FakeAnswer = { ok: unknown } | { err: string } | { byPath: Record<string, FakeAnswer> };
+
+export interface FakeBridgeOptions {
+  answers: Record<string, FakeAnswer>;
+  colorScheme?: 'dark' | 'light';
+  storage?: Record<string, string>;
+}
+
+/** Opens the page with the fake bridge; calls are recorded in window.__fakeCalls. */
+export async function openPage(
+  handle: BrowserHandle,
+  baseUrl: string,
+  options: FakeBridgeOptions,
+  viewport = { width: 1280, height: 820 }
+): Promise<Page> {
+  const context = await handle.browser.newContext({
+    viewport,
+    colorScheme: options.colorScheme ?? 'dark'
+  });
+  // Nothing leaves the machine: every request that is not to the preview server is refused.
+  await context.route('**/*', (route) =>
+    route.request().url().startsWith(baseUrl) ? route.continue() : route.abort()
+  );
+  await context.addInitScript(
+    ({ answers, storage }) => {
+      for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+      const listeners = new Map<string, Set<(payload: unknown) => void>>();
+      const calls: { cmd: string; args: unknown }[] = [];
+      (window as unknown as { __fakeCalls: typeof calls }).__fakeCalls = calls;
+      const bridge = {
+        invoke(cmd: string, args?: unknown) {
+          calls.push({ cmd, args: args ?? {} });
+          let answer = answers[cmd];
+          if (answer && 'byPath' in answer) answer = answer.byPath[(args as { path: string }).path];
+          if (!answer) return Promise.reject(`Command ${cmd} not found`);
+          if ('err' in answer) return Promise.reject(answer.err);
+          return Promise.resolve('ok' in answer ? answer.ok : null);
+        },
+        listen(event: string, handler: (payload: unknown) => void) {
+          if (!listeners.has(event)) listeners.set(event, new Set());
+          listeners.get(event)!.add(handler);
+          return Promise.resolve(async () => {
+            listeners.get(event)?.delete(handler);
+          });
+        },
+        __dispatch(event: string, payload: unknown) {
+          for (const h of listeners.get(event) ?? []) h(payload);
+        }
+      };
+      Object.defineProperty(window, '__QUILLMARK__', { value: Object.freeze(bridge) });
+    },
+    { answers: options.answers, storage: options.storage ?? {} }
+  );
+  const page = await context.newPage();
+  await page.goto(baseUrl);
+  await page.waitForSelector('header');
+  return page;
+}
+
+export function screenshotPath(name: string): string {
+  mkdirSync(outputDir, { recursive: true });
+  return join(outputDir, name);
+}
