@@ -1,0 +1,208 @@
+// page_image as the runner issues it against the bare engine render and JPEG encode of the
+// same dense US-letter page, 16 images per iteration. The command's cost per image should
+// stay within 1.3 times the bare work: compare items_per_second.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/command.h"
+#include "app/dispatcher.h"
+#include "app/invoke_runner.h"
+#include "app/startup.h"
+#include "core/json_write.h"
+#include "core/panic.h"
+#include "pdf/engine_document.h"
+#include "pdf/pdfium_binding.h"
+#include "pdf/page_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm;
+
+// A folder for the state file, the temporary folder and the dense page, made once.
+struct Fixture {
+  fs::path root;
+  fs::path pdf;
+
+  Fixture() {
+    char pattern[] = "/tmp/qm-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) fatal("cannot make the benchmark folder");
+    root = pattern;
+    fs::create_directories(root / "tmp");
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    if (!pdf::init(std::nullopt).ok()) fatal("cannot bind the PDF engine");
+    pdf = root / "dense.pdf";
+    write_dense_page();
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  // 70 lines of 9 pt text filling a letter page margin to margin.
+  void write_dense_page() {
+    const pdf::Engine& eng = pdf::engine();
+    auto doc = pdf::EngineDocument::create();
+    auto font = doc->load_standard_font("Helvetica");
+    auto page = doc->append_page(612, 792);
+    const std::u16string line =
+        u"Lorem ipsum dolor sit amet, consectetur adipiscing elit 0123456789, sed do eiusmod tempor incididunt ut";
+    for (int i = 0; i < 70; ++i) {
+      auto object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, 9);
+      eng.FPDFText_SetText(object, reinterpret_cast<pdf::FPDF_WIDESTRING>(line.c_str()));
+      eng.FPDFPageObj_Transform(object, 1, 0, 0, 1, 36, 760 - 10.5 * i);
+      page->insert_object(object);
+    }
+    if (!page->generate_content().ok()) fatal("cannot build the dense page");
+    std::ofstream out(pdf, std::ios::binary);
+    auto saved = doc->save_copy([&](const std::uint8_t* data, std::size_t size) -> Result<void> {
+      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+      return {};
+    });
+    if (!saved.ok()) fatal("cannot save the dense page");
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+constexpr int kRequestsPerRun = 16;
+
+// Answers through a promise, as the page's call would be answered.
+class WaitSink : public ReplySink {
+ public:
+  void json(std::string) override { done_.set_value(false); }
+  void bytes(Bytes data) override { done_.set_value(!data.empty()); }
+  void error(std::string) override { done_.set_value(false); }
+  std::future<bool> answer() { return done_.get_future(); }
+
+ private:
+  std::promise<bool> done_;
+};
+
+std::shared_ptr<App> started_app() {
+  static std::shared_ptr<App> app = [] {
+    fixture();
+    auto made = std::make_shared<App>();
+    if (!setup(*made).ok()) fatal("start-up failed");
+    return made;
+  }();
+  return app;
+}
+
+// One request at a time through the dispatcher, as the runner hands each request line over.
+void BM_PageImageCommand(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  std::shared_ptr<App> app = started_app();
+  json::Value args = json::Value::object();
+  args["path"] = fixture().pdf.string();
+  args["page"] = 0;
+  args["width"] = width;
+  const auto request = [&] {
+    auto sink = std::make_shared<WaitSink>();
+    std::future<bool> answered = sink->answer();
+    CommandMessage msg{"page_image", args, Responder(sink), app};
+    dispatch_command(std::move(msg));
+    return answered.get();
+  };
+  // The engine's first render on each thread of the blocking pool costs far more than the
+  // later ones; let the pool's threads make their first renders before timing.
+  for (int warm = 0; warm < 64; ++warm) request();
+  for (auto _ : state) {
+    for (int i = 0; i < kRequestsPerRun; ++i) {
+      if (!request()) {
+        state.SkipWithError("page_image failed");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequestsPerRun);
+}
+
+// The same requests as lines through the runner's library: one start-up per 16 requests
+// (reading and durably saving the state file) is charged to them.
+void BM_PageImageRunner(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  std::string path;
+  json::write_string(path, fixture().pdf.string());
+  std::string input;
+  for (int i = 0; i < kRequestsPerRun; ++i) {
+    input += R"({"cmd":"page_image","args":{"path":)" + path + R"(,"page":0,"width":)" + std::to_string(width) + "}}\n";
+  }
+  for (auto _ : state) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    if (run_invoke(in, out, InvokeOptions{true, std::nullopt}) != 0 ||
+        out.str().find("\"err\"") != std::string::npos) {
+      state.SkipWithError("page_image failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequestsPerRun);
+}
+
+// The least work that yields the same JPEG: render into the engine's bitmap and encode its
+// pixels as they lie, on a page loaded once.
+void BM_BareRenderEncode(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  fixture();
+  const pdf::Engine& eng = pdf::engine();
+  auto doc = pdf::open_document(fixture().pdf.string());
+  auto page = pdf::load_page(*doc, 0);
+  const int height = static_cast<int>(std::lround(792.0 * width / 612.0));
+  tjhandle encoder = tjInitCompress();
+  for (auto _ : state) {
+    for (int i = 0; i < kRequestsPerRun; ++i) {
+      pdf::FPDF_BITMAP bitmap = eng.FPDFBitmap_CreateEx(width, height, 4, nullptr, 0);
+      eng.FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
+      eng.FPDF_RenderPageBitmap(bitmap, page->handle(), 0, 0, width, height, 0, 0x11);
+      unsigned char* jpeg = nullptr;
+      unsigned long size = 0;
+      tjCompress2(encoder, static_cast<unsigned char*>(eng.FPDFBitmap_GetBuffer(bitmap)), width,
+                  eng.FPDFBitmap_GetStride(bitmap), height, TJPF_RGBX, &jpeg, &size, TJSAMP_420,
+                  pdf::kPageImageQuality, 0);
+      benchmark::DoNotOptimize(size);
+      tjFree(jpeg);
+      eng.FPDFBitmap_Destroy(bitmap);
+    }
+  }
+  tjDestroy(encoder);
+  state.SetItemsProcessed(state.iterations() * kRequestsPerRun);
+}
+
+// The command's own work without the runner's threads: open, load, render, encode.
+void BM_PageImageBody(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const std::string path = fixture().pdf.string();
+  for (auto _ : state) {
+    for (int i = 0; i < kRequestsPerRun; ++i) {
+      auto jpeg = pdf::page_image_body(path, 0, width);
+      if (!jpeg.ok()) {
+        state.SkipWithError(jpeg.error().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(jpeg->data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRequestsPerRun);
+}
+
+BENCHMARK(BM_PageImageCommand)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageImageRunner)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageImageBody)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareRenderEncode)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
