@@ -54,12 +54,19 @@ TEST_F(PageRenderTest, LetterPageAtWidth1000IsWhiteAround) {
 TEST_F(PageRenderTest, FormFieldsAndAnnotationsAreDrawn) {
   write_bytes(dir / "form.pdf", form_field_pdf());
   write_bytes(dir / "annot.pdf", annotation_pdf());
-  auto form = render(dir / "form.pdf", 1000);
+  // The field has no appearance of its own: the page alone would draw nothing there.
+  auto form = render(dir / "form.pdf", 612);
   ASSERT_TRUE(form.ok()) << form.error();
-  const Rgb field = at_page_point(*form, 200, 625);
-  EXPECT_GT(field.r, 200);
-  EXPECT_LT(field.g, 60);
-  EXPECT_LT(field.b, 60);
+  int red = 0, dark = 0;
+  for (int y = 792 - 650; y < 792 - 600; ++y) {
+    for (int x = 100; x < 400; ++x) {
+      const Rgb p = pixel(*form, x, y);
+      if (p.r > 200 && p.g < 80) ++red;
+      if (p.r < 80 && p.g < 80) ++dark;
+    }
+  }
+  EXPECT_GT(red, 300 * 50 / 2);
+  EXPECT_GT(dark, 0) << "the field's value is drawn";
 
   auto annot = render(dir / "annot.pdf", 1000);
   ASSERT_TRUE(annot.ok()) << annot.error();

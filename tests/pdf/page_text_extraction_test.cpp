@@ -4,6 +4,7 @@
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "pdf/page_text_extraction.h"
+#include "pdf/page_words.h"
 #include "pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -70,6 +71,34 @@ TEST_F(PageTextTest, OffsetsFollowUtf8AndWhiteSpaceHasNoBox) {
   EXPECT_NEAR(h.x, 72.0 / 612, 0.01);
   EXPECT_LT(h.y, 72.0 / 792);
   EXPECT_NEAR(h.y + h.h, 72.0 / 792, 0.01);
+}
+
+// A font whose ToUnicode map gives a lone surrogate for "B": the engine reports the code,
+// which must leave no trace in the text, its entries or the words.
+TEST_F(PageTextTest, CodesThatAreNotScalarValuesLeaveNoTrace) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 3 beginbfchar <41> <0041> <42> <D800> <43> <0043> endbfchar endcmap "
+      "CMapName currentdict /CMap defineresource pop end end";
+  const std::string content = "BT /F1 24 Tf 72 720 Td (ABC) Tj ET";
+  write_bytes(dir / "s.pdf",
+              assemble_pdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                  "/Resources << /Font << /F1 5 0 R >> >> >>",
+                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+                  "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
+              }));
+  pdf::PageText t = text_of(dir / "s.pdf");
+  EXPECT_EQ(t.text, "AC");
+  ASSERT_EQ(t.chars.size(), 2u);
+  EXPECT_EQ(t.chars[1].offset, 1u);
+  EXPECT_TRUE(t.chars[0].rect && t.chars[1].rect);
+  const auto words = pdf::words_of(t);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].t, "AC");
 }
 
 TEST_F(PageTextTest, PageWithoutTextIsEmpty) {

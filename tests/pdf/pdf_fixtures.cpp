@@ -129,14 +129,14 @@ std::string content_stream_pdf(const std::string& content) {
 }
 
 std::string form_field_pdf() {
-  const std::string appearance = "1 0 0 rg 0 0 200 50 re f";
   return assemble_pdf({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true "
+      "/DR << /Font << /Helv 5 0 R >> >> /DA (/Helv 12 Tf 0 g) >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       page_object("/Annots [4 0 R] "),
-      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /Rect [100 600 300 650] /P 3 0 R "
-      "/F 4 /AP << /N 5 0 R >> >>",
-      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 200 50]", appearance),
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (WWWWWWWW) /DA (/Helv 36 Tf 0 g) "
+      "/Rect [100 600 400 650] /P 3 0 R /F 4 /MK << /BG [1 0 0] >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
   });
 }
 

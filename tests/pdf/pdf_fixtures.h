@@ -44,8 +44,9 @@ void run_tool(const std::string& command);
 // as font /F1 (so byte 0xA0 is a non-breaking space).
 std::string content_stream_pdf(const std::string& content);
 
-// One US-letter page holding a text field whose appearance is a filled red box at
-// (100, 600)-(300, 650) in page space.
+// One US-letter page holding a text field at (100, 600)-(400, 650) in page space with a red
+// background and black text, and no appearance stream: only the form-fill environment draws
+// it.
 std::string form_field_pdf();
 // One US-letter page without content holding a Square annotation whose appearance fills
 // (100, 600)-(300, 650) in blue.
