@@ -60,6 +60,8 @@ Result<RgbImage> render_page_image(const EnginePage& page, int width) {
   }
 
   // One pass from the engine's buffer to packed RGB; every pixel is opaque after the fill.
+  // Each pixel is moved as one 4-byte word whose fourth byte the next pixel overwrites; only
+  // the image's very last pixel is moved as three bytes.
   RgbImage image;
   image.width = out_w;
   image.height = out_h;
@@ -67,11 +69,9 @@ Result<RgbImage> render_page_image(const EnginePage& page, int width) {
   std::uint8_t* dst = image.pixels.data();
   for (int y = 0; y < out_h; ++y) {
     const std::uint8_t* src = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-    for (int x = 0; x < out_w; ++x, src += 4, dst += 3) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-    }
+    const int whole = y + 1 < out_h ? out_w : out_w - 1;
+    for (int x = 0; x < whole; ++x, src += 4, dst += 3) std::memcpy(dst, src, 4);
+    if (whole < out_w) std::memcpy(dst, src, 3);
   }
   return image;
 }
