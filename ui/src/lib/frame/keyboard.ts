@@ -52,7 +52,7 @@ const PLAIN: Record<string, KeyAction> = {
 };
 
 export function matchKey(e: KeyPress, ctx: KeyContext): KeyMatch | null {
-  const key = e.key.toLowerCase();
+  const key = (e.key ?? '').toLowerCase();
   const mod = e.ctrlKey || e.metaKey;
   const field = inField(e.target);
   const free = !ctx.dialogOpen;
