@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -74,15 +73,13 @@ TEST_F(EngineDocumentTest, OpenFailuresAnswerTheTwoUserTexts) {
   }
 }
 
-TEST_F(EngineDocumentTest, UnreadableFileIsAnIoError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+TEST_F(EngineDocumentTest, PathThroughAFileIsAnIoError) {
   write_text_pdf(dir / "plain.pdf", {PageSpec{}});
-  ::chmod((dir / "plain.pdf").c_str(), 0);
-  auto doc = pdf::open_document((dir / "plain.pdf").string());
+  auto doc = pdf::open_document((dir / "plain.pdf" / "inner.pdf").string());
   ASSERT_FALSE(doc.ok());
   EXPECT_EQ(doc.error(),
-            "Could not open this PDF (IoError(\n    Os {\n        code: 13,\n        kind: PermissionDenied,\n"
-            "        message: \"Permission denied\",\n    },\n)).");
+            "Could not open this PDF (IoError(\n    Os {\n        code: 20,\n        kind: NotADirectory,\n"
+            "        message: \"Not a directory\",\n    },\n)).");
 }
 
 TEST_F(EngineDocumentTest, PathWithNulByteNeverOpensAShorterPath) {
@@ -180,6 +177,21 @@ TEST_F(EngineDocumentTest, ChangedPageRegeneratesItsContentWhenClosed) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(eng.FPDFText_CountChars(text), 4);
   eng.FPDFText_ClosePage(text);
+}
+
+// Closing a document under an open page would leave the page pointing into freed engine
+// memory: the process ends instead.
+TEST_F(EngineDocumentTest, DocumentClosedBeforeItsPageEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        bind_engine();
+        auto doc = pdf::EngineDocument::create();
+        auto page = doc->append_page(100, 100);
+        std::optional<pdf::EnginePage> kept(std::move(*page));
+        { pdf::EngineDocument gone = std::move(*doc); }
+      },
+      "a PDF page outlived its document");
 }
 
 TEST_F(EngineDocumentTest, SaveReportsTheWritersOwnFailure) {
