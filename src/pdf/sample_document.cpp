@@ -81,18 +81,18 @@ class OutputFile {
   int fd_ = -1;
 };
 
-Result<void> fill_page(EngineDocument& document, const SamplePage& spec, FPDF_FONT regular, FPDF_FONT bold) {
+Result<void> fill_page(EngineDocument& document, const SamplePage& layout, FPDF_FONT regular, FPDF_FONT bold) {
   const Engine& eng = engine();
-  QM_TRY(page, document.append_page(spec.width, spec.height));
-  for (std::size_t i = 0; i < spec.slots.size(); ++i) {
-    if (spec.slots[i].empty()) continue;
+  QM_TRY(page, document.append_page(layout.width, layout.height));
+  for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+    if (layout.slots[i].empty()) continue;
     LooseObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), i == 0 ? bold : regular, kFontSize));
     if (!object.get()) return fail(engine_failure());
-    const std::u16string text = utf16(spec.slots[i]);
+    const std::u16string text = utf16(layout.slots[i]);
     if (!eng.FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(text.c_str()))) {
       return fail(engine_failure());
     }
-    eng.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, kLeft, sample_baseline(spec.height, static_cast<int>(i)));
+    eng.FPDFPageObj_Transform(object.get(), 1, 0, 0, 1, kLeft, sample_baseline(layout.height, static_cast<int>(i)));
     page.insert_object(object.release());
   }
   return page.generate_content();
@@ -145,7 +145,7 @@ Result<std::string> sample_pdf_body() {
   QM_TRY(document, EngineDocument::create());
   QM_TRY(regular, document.load_standard_font("Helvetica"));
   QM_TRY(bold, document.load_standard_font("Helvetica-Bold"));
-  for (const SamplePage& spec : sample_pages()) QM_TRY_VOID(fill_page(document, spec, regular, bold));
+  for (const SamplePage& layout : sample_pages()) QM_TRY_VOID(fill_page(document, layout, regular, bold));
 
   QM_TRY(file, OutputFile::create(path.string()));
   QM_TRY_VOID(document.save_copy([&](const std::uint8_t* data, std::size_t size) { return file.write(data, size); }));

@@ -80,7 +80,7 @@ TEST_F(DocumentCommandsTest, SampleDocumentInspectedEndToEnd) {
 }
 
 TEST_F(DocumentCommandsTest, PageImageWidthIsClamped) {
-  write_text_pdf(files / "letter.pdf", {PageSpec{612, 792, {{"text"}}}});
+  write_text_pdf(files / "letter.pdf", {TestPage{612, 792, {{"text"}}}});
   const std::vector<std::pair<long, int>> cases = {{10, 64}, {-1, 64}, {0, 64}, {64, 64}, {65, 65},
                                                    {4000, 4000}, {4001, 4000}, {5000, 4000}};
   std::vector<std::string> requests;
@@ -94,7 +94,7 @@ TEST_F(DocumentCommandsTest, PageImageWidthIsClamped) {
 }
 
 TEST_F(DocumentCommandsTest, FailuresAnswerTheirTexts) {
-  write_text_pdf(files / "two.pdf", {PageSpec{}, PageSpec{}});
+  write_text_pdf(files / "two.pdf", {TestPage{}, TestPage{}});
   run_tool("qpdf --encrypt user owner 256 -- '" + (files / "two.pdf").string() + "' '" +
            (files / "locked.pdf").string() + "'");
   const auto two = files / "two.pdf";
@@ -121,8 +121,8 @@ TEST_F(DocumentCommandsTest, FailuresAnswerTheirTexts) {
 }
 
 TEST_F(DocumentCommandsTest, DocInfoScannedRuleAndNames) {
-  write_text_pdf(files / "blank.pdf", {PageSpec{}, PageSpec{}});
-  write_text_pdf(files / "late text.pdf", {PageSpec{}, PageSpec{612, 792, {{"words"}}}});
+  write_text_pdf(files / "blank.pdf", {TestPage{}, TestPage{}});
+  write_text_pdf(files / "late text.pdf", {TestPage{}, TestPage{612, 792, {{"words"}}}});
   {
     bind_engine();
     auto doc = pdf::EngineDocument::create();
@@ -163,7 +163,7 @@ TEST_F(DocumentCommandsTest, DocInfoScannedRuleAndNames) {
 }
 
 TEST_F(DocumentCommandsTest, ManyParallelPageImagesOnOneFileAreAllAnswered) {
-  write_text_pdf(files / "doc.pdf", {PageSpec{612, 792, {{"one"}}}, PageSpec{792, 612, {{"two"}}}});
+  write_text_pdf(files / "doc.pdf", {TestPage{612, 792, {{"one"}}}, TestPage{792, 612, {{"two"}}}});
   std::vector<std::string> requests;
   for (int i = 0; i < 32; ++i) requests.push_back(page_image(files / "doc.pdf", i % 2, 300 + 10 * i));
   InvokeRun run = invoke(requests, false, bytes_dir.path());

@@ -50,7 +50,7 @@ TEST(EngineErrorText, KindsAndDetails) {
 TEST_F(EngineDocumentTest, OpenFailuresAnswerTheTwoUserTexts) {
   write_bytes(dir / "empty.pdf", "");
   write_bytes(dir / "garbage.pdf", "this is not a PDF at all, only some words\n");
-  write_text_pdf(dir / "plain.pdf", {PageSpec{612, 792, {{"secret"}}}});
+  write_text_pdf(dir / "plain.pdf", {TestPage{612, 792, {{"secret"}}}});
   run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" +
            (dir / "locked.pdf").string() + "'");
 
@@ -74,7 +74,7 @@ TEST_F(EngineDocumentTest, OpenFailuresAnswerTheTwoUserTexts) {
 }
 
 TEST_F(EngineDocumentTest, PathThroughAFileIsAnIoError) {
-  write_text_pdf(dir / "plain.pdf", {PageSpec{}});
+  write_text_pdf(dir / "plain.pdf", {TestPage{}});
   auto doc = pdf::open_document((dir / "plain.pdf" / "inner.pdf").string());
   ASSERT_FALSE(doc.ok());
   EXPECT_EQ(doc.error(),
@@ -83,14 +83,14 @@ TEST_F(EngineDocumentTest, PathThroughAFileIsAnIoError) {
 }
 
 TEST_F(EngineDocumentTest, PathWithNulByteNeverOpensAShorterPath) {
-  write_text_pdf(dir / "a", {PageSpec{}});
+  write_text_pdf(dir / "a", {TestPage{}});
   auto doc = pdf::open_document((dir / "a").string() + std::string(1, '\0') + "b.pdf");
   ASSERT_FALSE(doc.ok());
   EXPECT_TRUE(doc.error().starts_with("Could not open this PDF (IoError(")) << doc.error();
 }
 
 TEST_F(EngineDocumentTest, LoadPageBoundsAndPageSizes) {
-  write_text_pdf(dir / "two.pdf", {PageSpec{612, 792, {}}, PageSpec{792, 612, {}}});
+  write_text_pdf(dir / "two.pdf", {TestPage{612, 792, {}}, TestPage{792, 612, {}}});
   auto doc = pdf::open_document((dir / "two.pdf").string());
   ASSERT_TRUE(doc.ok()) << doc.error();
   EXPECT_EQ(doc->page_count(), 2);
@@ -211,7 +211,7 @@ TEST_F(EngineDocumentTest, SaveReportsTheWritersOwnFailure) {
 TEST_F(EngineDocumentTest, DocumentReadsItsFileOnDemandUntilClosed) {
   // The reader keeps the file open: removing the path after opening must not break later
   // page loads, which pull blocks from the open file.
-  std::vector<PageSpec> pages(30, PageSpec{612, 792, {{"page text"}}});
+  std::vector<TestPage> pages(30, TestPage{612, 792, {{"page text"}}});
   write_text_pdf(dir / "many.pdf", pages);
   auto doc = pdf::open_document((dir / "many.pdf").string());
   ASSERT_TRUE(doc.ok());
@@ -226,7 +226,7 @@ TEST_F(EngineDocumentTest, DocumentReadsItsFileOnDemandUntilClosed) {
 // kind must never borrow the code of a concurrent failure of another kind.
 TEST_F(EngineDocumentTest, ConcurrentOpenFailuresKeepTheirOwnTexts) {
   write_bytes(dir / "garbage.pdf", "not a PDF\n");
-  write_text_pdf(dir / "plain.pdf", {PageSpec{}});
+  write_text_pdf(dir / "plain.pdf", {TestPage{}});
   run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" +
            (dir / "locked.pdf").string() + "'");
   std::atomic<int> wrong{0};

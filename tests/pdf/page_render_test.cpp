@@ -39,7 +39,7 @@ Rgb at_page_point(const pdf::RgbImage& image, double x, double y) {
 }
 
 TEST_F(PageRenderTest, LetterPageAtWidth1000IsWhiteAround) {
-  write_text_pdf(dir / "letter.pdf", {PageSpec{612, 792, {{"Hello"}}}});
+  write_text_pdf(dir / "letter.pdf", {TestPage{612, 792, {{"Hello"}}}});
   auto image = render(dir / "letter.pdf", 1000);
   ASSERT_TRUE(image.ok()) << image.error();
   EXPECT_EQ(image->width, 1000);
@@ -124,7 +124,7 @@ TEST(RasterSize, BudgetKeepsOrdinaryPagesAndBoundsExtremeOnes) {
 }
 
 TEST_F(PageRenderTest, ExtremePageIsDrawnWithinTheBudget) {
-  write_text_pdf(dir / "tall.pdf", {PageSpec{3, 14400, {}}});
+  write_text_pdf(dir / "tall.pdf", {TestPage{3, 14400, {}}});
   auto image = render(dir / "tall.pdf", 4000);
   ASSERT_TRUE(image.ok()) << image.error();
   EXPECT_LE(image->height, pdf::kMaxRasterSide);
@@ -133,7 +133,7 @@ TEST_F(PageRenderTest, ExtremePageIsDrawnWithinTheBudget) {
 }
 
 TEST_F(PageRenderTest, EmptyRasterIsAnEngineError) {
-  write_text_pdf(dir / "letter.pdf", {PageSpec{}});
+  write_text_pdf(dir / "letter.pdf", {TestPage{}});
   auto image = render(dir / "letter.pdf", 0);
   ASSERT_FALSE(image.ok());
   EXPECT_EQ(image.error(), "PdfiumLibraryInternalError(\n    Unknown,\n)");

@@ -102,7 +102,7 @@ TEST_F(PageTextTest, CodesThatAreNotScalarValuesLeaveNoTrace) {
 }
 
 TEST_F(PageTextTest, PageWithoutTextIsEmpty) {
-  write_text_pdf(dir / "blank.pdf", {PageSpec{}});
+  write_text_pdf(dir / "blank.pdf", {TestPage{}});
   pdf::PageText t = text_of(dir / "blank.pdf");
   EXPECT_TRUE(t.text.empty());
   EXPECT_TRUE(t.chars.empty());
@@ -112,7 +112,7 @@ TEST_F(PageTextTest, PageWithoutTextIsEmpty) {
 // first glyph's box must cover dark pixels of the rendered image, and only white space
 // elsewhere near it.
 TEST_F(PageTextTest, RotatedPageBoxesMatchTheRenderedImage) {
-  write_text_pdf(dir / "upright.pdf", {PageSpec{612, 792, {{"MMMM", 72, 720, "Helvetica-Bold", 24}}}});
+  write_text_pdf(dir / "upright.pdf", {TestPage{612, 792, {{"MMMM", 72, 720, "Helvetica-Bold", 24}}}});
   run_tool("qpdf --rotate=+90 '" + (dir / "upright.pdf").string() + "' '" + (dir / "turned.pdf").string() + "'");
 
   for (const char* name : {"upright.pdf", "turned.pdf"}) {

@@ -52,15 +52,15 @@ void bind_engine() {
   ASSERT_TRUE(bound.ok()) << bound.error();
 }
 
-void write_text_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages) {
+void write_text_pdf(const std::filesystem::path& path, const std::vector<TestPage>& pages) {
   bind_engine();
   const pdf::Engine& eng = pdf::engine();
   auto doc = pdf::EngineDocument::create();
   ASSERT_TRUE(doc.ok()) << doc.error();
-  for (const PageSpec& spec : pages) {
-    auto page = doc->append_page(spec.width, spec.height);
+  for (const TestPage& layout : pages) {
+    auto page = doc->append_page(layout.width, layout.height);
     ASSERT_TRUE(page.ok()) << page.error();
-    for (const TextLine& line : spec.lines) {
+    for (const TextLine& line : layout.lines) {
       auto font = doc->load_standard_font(line.font);
       ASSERT_TRUE(font.ok()) << font.error();
       pdf::FPDF_PAGEOBJECT object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, line.size);

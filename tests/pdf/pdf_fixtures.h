@@ -21,14 +21,14 @@ struct TextLine {
   float size = 12;
 };
 
-struct PageSpec {
+struct TestPage {
   double width = 612;
   double height = 792;
   std::vector<TextLine> lines;
 };
 
 // Writes a document of these pages through the engine.
-void write_text_pdf(const std::filesystem::path& path, const std::vector<PageSpec>& pages);
+void write_text_pdf(const std::filesystem::path& path, const std::vector<TestPage>& pages);
 
 // Assembles a PDF from numbered objects ("1 0 obj" is objects[0]) with a correct cross
 // reference table; object 1 must be the catalog.

@@ -97,10 +97,10 @@ TEST_F(SampleDocumentTest, SlotsStandOnTheirBaselines) {
   }
   ASSERT_EQ(starts.size(), 2u);
   for (std::size_t p = 0; p < 2; ++p) {
-    const pdf::SamplePage& spec = pdf::sample_pages()[p];
+    const pdf::SamplePage& layout = pdf::sample_pages()[p];
     std::set<long> expected;
-    for (std::size_t i = 0; i < spec.slots.size(); ++i) {
-      if (!spec.slots[i].empty()) expected.insert(std::lround(pdf::sample_baseline(spec.height, static_cast<int>(i)) * 100));
+    for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+      if (!layout.slots[i].empty()) expected.insert(std::lround(pdf::sample_baseline(layout.height, static_cast<int>(i)) * 100));
     }
     EXPECT_EQ(starts[p], expected) << "page " << p;
   }
