@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -155,7 +156,8 @@ void BM_PageImageRunner(benchmark::State& state) {
 }
 
 // The least work that yields the same JPEG: render into the engine's bitmap and encode its
-// pixels as they lie, on a page loaded once.
+// pixels as they lie, on a page loaded once (reopen 0) or, as the command must, on the
+// document opened and the page loaded anew for every image (reopen 1).
 void BM_BareRenderEncode(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   fixture();
@@ -164,11 +166,20 @@ void BM_BareRenderEncode(benchmark::State& state) {
   auto page = pdf::load_page(*doc, 0);
   const int height = static_cast<int>(std::lround(792.0 * width / 612.0));
   tjhandle encoder = tjInitCompress();
+  const bool fresh = state.range(1) != 0;
   for (auto _ : state) {
     for (int i = 0; i < kRequestsPerRun; ++i) {
+      std::optional<pdf::EngineDocument> d2;
+      std::optional<pdf::EnginePage> p2;
+      pdf::FPDF_PAGE handle = page->handle();
+      if (fresh) {
+        d2.emplace(pdf::open_document(fixture().pdf.string()).value());
+        p2.emplace(pdf::load_page(*d2, 0).value());
+        handle = p2->handle();
+      }
       pdf::FPDF_BITMAP bitmap = eng.FPDFBitmap_CreateEx(width, height, 4, nullptr, 0);
       eng.FPDFBitmap_FillRect(bitmap, 0, 0, width, height, 0xFFFFFFFF);
-      eng.FPDF_RenderPageBitmap(bitmap, page->handle(), 0, 0, width, height, 0, 0x11);
+      eng.FPDF_RenderPageBitmap(bitmap, handle, 0, 0, width, height, 0, 0x11);
       unsigned char* jpeg = nullptr;
       unsigned long size = 0;
       tjCompress2(encoder, static_cast<unsigned char*>(eng.FPDFBitmap_GetBuffer(bitmap)), width,
@@ -203,6 +214,11 @@ void BM_PageImageBody(benchmark::State& state) {
 BENCHMARK(BM_PageImageCommand)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageRunner)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageBody)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareRenderEncode)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareRenderEncode)
+    ->ArgNames({"width", "reopen"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({1000, 1})
+    ->Args({2000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
