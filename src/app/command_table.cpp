@@ -1,4 +1,5 @@
 #include "app/dispatcher.h"
+#include "detect/scan.h"
 #include "pdf/document_commands.h"
 
 namespace qm {
@@ -10,6 +11,7 @@ const Dispatcher& app_dispatcher() {
       pdf::page_words_command(),
       pdf::page_image_command(),
       pdf::sample_pdf_command(),
+      detect::scan_command(),
   });
   return dispatcher;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "detect/span_rects.h"
+#include "pdf/span_rects.h"
 
 namespace qm::detect {
 
@@ -28,7 +28,7 @@ Result<void> scan_page(const pdf::PageText& page, std::uint16_t page_index,
       const std::string_view span = text.substr(start, end - start);
       const Verdict verdict = rule->validator(span, rule->confidence);
       if (!verdict.accepted) return;
-      std::vector<Rect> rects = span_rects(page, start, end);
+      std::vector<Rect> rects = pdf::span_line_rects(page, start, end);
       if (rects.empty()) return;
       hits.push_back(Hit{page_index, std::string(rule->kind), std::string(span), std::move(rects), verdict.confidence});
     });
@@ -42,7 +42,7 @@ Result<void> scan_page(const pdf::PageText& page, std::uint16_t page_index,
   for (const TermPattern& term : terms) {
     Result<void> searched = matcher.each(term.pattern, text, [&](const Match& m) {
       if (m.start == m.end) return;
-      std::vector<Rect> rects = span_rects(page, m.start, m.end);
+      std::vector<Rect> rects = pdf::span_line_rects(page, m.start, m.end);
       if (rects.empty()) return;
       hits.push_back(Hit{page_index, "term", std::string(text.substr(m.start, m.end - m.start)), std::move(rects), 1.0f});
     });

@@ -1,4 +1,4 @@
-#include "detect/span_rects.h"
+#include "pdf/span_rects.h"
 
 #include <cmath>
 #include <limits>
@@ -24,9 +24,9 @@ pdf::PageText boxes(std::vector<std::optional<Rect>> rects) {
   return page;
 }
 
-TEST(SpanRects, OneLineMergesIntoOneRectangleSkippingSpaces) {
+TEST(ScanRects, OneLineMergesIntoOneRectangleSkippingSpaces) {
   const pdf::PageText page = layout_page("ab cd ef");
-  const std::vector<Rect> r = span_rects(page, 1, 5);  // "b cd"
+  const std::vector<Rect> r = pdf::span_line_rects(page, 1, 5);  // "b cd"
   ASSERT_EQ(r.size(), 1u);
   EXPECT_FLOAT_EQ(r[0].x, kCellW);
   EXPECT_FLOAT_EQ(r[0].w, 4 * kCellW);
@@ -34,9 +34,9 @@ TEST(SpanRects, OneLineMergesIntoOneRectangleSkippingSpaces) {
   EXPECT_FLOAT_EQ(r[0].h, kCharH);
 }
 
-TEST(SpanRects, AMatchOverTwoLinesGivesOneRectanglePerLine) {
+TEST(ScanRects, AMatchOverTwoLinesGivesOneRectanglePerLine) {
   const pdf::PageText page = layout_page("xx Casey\nHolloway yy");
-  const std::vector<Rect> r = span_rects(page, 3, 17);
+  const std::vector<Rect> r = pdf::span_line_rects(page, 3, 17);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_FLOAT_EQ(r[0].x, 3 * kCellW);
   EXPECT_FLOAT_EQ(r[0].w, 5 * kCellW);
@@ -45,37 +45,37 @@ TEST(SpanRects, AMatchOverTwoLinesGivesOneRectanglePerLine) {
   EXPECT_FLOAT_EQ(r[1].w, 8 * kCellW);
 }
 
-TEST(SpanRects, SpanWithoutBoxesGivesNothingAndOffsetsAreBytes) {
-  EXPECT_TRUE(span_rects(layout_page("a   b"), 1, 4).empty());
-  EXPECT_TRUE(span_rects(boxes({std::nullopt, std::nullopt}), 0, 2).empty());
+TEST(ScanRects, SpanWithoutBoxesGivesNothingAndOffsetsAreBytes) {
+  EXPECT_TRUE(pdf::span_line_rects(layout_page("a   b"), 1, 4).empty());
+  EXPECT_TRUE(pdf::span_line_rects(boxes({std::nullopt, std::nullopt}), 0, 2).empty());
   // "é" takes two bytes: the span [2, 3) is the "x" after it.
   const pdf::PageText page = layout_page("\xC3\xA9x");
-  const std::vector<Rect> r = span_rects(page, 2, 3);
+  const std::vector<Rect> r = pdf::span_line_rects(page, 2, 3);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_FLOAT_EQ(r[0].x, kCellW);
 }
 
-TEST(SpanRects, SameLineNeedsCentresCloserThanHalfTheTallerBox) {
+TEST(ScanRects, SameLineNeedsCentresCloserThanHalfTheTallerBox) {
   // Centres 0.5 apart with a tallest height of 1.0: not strictly closer, so two rectangles.
-  EXPECT_EQ(span_rects(boxes({Rect{0, 0, 1, 1}, Rect{1, 0.5f, 1, 1}}), 0, 2).size(), 2u);
+  EXPECT_EQ(pdf::span_line_rects(boxes({Rect{0, 0, 1, 1}, Rect{1, 0.5f, 1, 1}}), 0, 2).size(), 2u);
   // A small superscript beside a tall letter is on its line; the union covers both.
-  const std::vector<Rect> r = span_rects(boxes({Rect{0, 0, 1, 1}, Rect{1, 0.1f, 0.5f, 0.2f}}), 0, 2);
+  const std::vector<Rect> r = pdf::span_line_rects(boxes({Rect{0, 0, 1, 1}, Rect{1, 0.1f, 0.5f, 0.2f}}), 0, 2);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0], (Rect{0, 0, 1.5f, 1}));
 }
 
-TEST(SpanRects, OnlyTheLastRectangleIsMergedInto) {
+TEST(ScanRects, OnlyTheLastRectangleIsMergedInto) {
   // Columns: line 1, line 2, then back to line 1 starts a third rectangle.
   const std::vector<Rect> r =
-      span_rects(boxes({Rect{0, 0, 1, 1}, Rect{0, 2, 1, 1}, Rect{1, 0, 1, 1}}), 0, 3);
+      pdf::span_line_rects(boxes({Rect{0, 0, 1, 1}, Rect{0, 2, 1, 1}, Rect{1, 0, 1, 1}}), 0, 3);
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[2], (Rect{1, 0, 1, 1}));
 }
 
-TEST(SpanRects, NotANumberTakesTheOtherOperand) {
+TEST(ScanRects, NotANumberTakesTheOtherOperand) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // The second box's x is not a number: min and max take the first box's values.
-  const std::vector<Rect> r = span_rects(boxes({Rect{0.2f, 0, 0.1f, 1}, Rect{nan, 0, 0.1f, 1}}), 0, 2);
+  const std::vector<Rect> r = pdf::span_line_rects(boxes({Rect{0.2f, 0, 0.1f, 1}, Rect{nan, 0, 0.1f, 1}}), 0, 2);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_FLOAT_EQ(r[0].x, 0.2f);
   EXPECT_FLOAT_EQ(r[0].w, 0.1f);
