@@ -192,3 +192,22 @@ describe('marks', () => {
     expect(screen.queryByRole('toolbar')).toBeNull();
   });
 });
+
+describe('reveal', () => {
+  it('centres the requested page, again when another document is shown', async () => {
+    const scroll = vi.fn();
+    Element.prototype.scrollIntoView = scroll;
+    const { ui } = setup({ pages: 3 });
+    ui.docs.push({ ...doc(3), path: '/b.pdf', name: 'b.pdf' });
+    ui.show({ id: 1, page: 2, rects: [], label: 'PII', source: 'auto', on: true });
+    flushSync();
+    await settle();
+    expect(scroll).toHaveBeenCalledTimes(1);
+    expect(scroll.mock.contexts[0]).toBe(screen.getByRole('group', { name: 'Page 3' }));
+    expect(scroll.mock.calls[0][0]).toEqual({ behavior: 'smooth', block: 'center' });
+    ui.current = 1;
+    flushSync();
+    await settle();
+    expect(scroll).toHaveBeenCalledTimes(2);
+  });
+});
