@@ -1,0 +1,377 @@
+// The shell's own operations for the page, reached after the capability check: application
+// information, events, read-only window queries, file dialogs and the opener.
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/args.h"
+#include "app/dispatcher.h"
+#include "core/json_write.h"
+#include "core/text.h"
+#include "shell/app_config.h"
+#include "shell/shell.h"
+
+namespace qm::shell {
+
+namespace {
+
+using Operation = std::function<void(Shell&, CommandMessage&)>;
+
+std::string json_text(std::string_view text) {
+  std::string out;
+  json::write_string(out, text);
+  return out;
+}
+
+const json::Value* body_object(const CommandMessage& msg) {
+  const json::Value* v = std::get_if<json::Value>(&msg.body);
+  return v && v->is_object() ? v : nullptr;
+}
+
+// An optional member of the argument object; absent, null or of another type counts as absent.
+template <class T>
+std::optional<T> option(const CommandMessage& msg, const char* key) {
+  const json::Value* body = body_object(msg);
+  if (!body || !body->contains(key)) return std::nullopt;
+  const json::Value& v = (*body)[key];
+  if constexpr (std::is_same_v<T, bool>) {
+    if (v.is_boolean()) return v.get<bool>();
+  } else {
+    if (v.is_string()) return v.get<std::string>();
+  }
+  return std::nullopt;
+}
+
+std::string error_text(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+// ---- application and window --------------------------------------------------------------
+
+GdkWindowState window_state(Shell& shell) {
+  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(shell.window()));
+  return w ? gdk_window_get_state(w) : static_cast<GdkWindowState>(0);
+}
+
+std::string size_json(int w, int h) {
+  return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
+}
+
+std::string position_json(int x, int y) { return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}"; }
+
+void reply_bool(CommandMessage& msg, bool value) { msg.reply.json(value ? "true" : "false"); }
+
+// ---- events ------------------------------------------------------------------------------
+
+void listen_op(Shell& shell, CommandMessage& msg, bool on) {
+  auto event = arg_string(msg, "event");
+  if (!event.ok()) return msg.reply.error(event.error());
+  auto id = arg(msg, "id", [](const json::Value& v) -> Result<std::int64_t> {
+    if (!v.is_number_integer()) return fail(json::invalid_type(v, "i64"));
+    return v.get<std::int64_t>();
+  });
+  if (!id.ok()) return msg.reply.error(id.error());
+  if (on) {
+    shell.listen(*event, *id);
+  } else {
+    shell.unlisten(*event, *id);
+  }
+  msg.reply.null();
+}
+
+void emit_op(Shell& shell, CommandMessage& msg) {
+  auto event = arg_string(msg, "event");
+  if (!event.ok()) return msg.reply.error(event.error());
+  const json::Value* body = body_object(msg);
+  std::string payload = body->contains("payload") ? (*body)["payload"].dump() : "null";
+  shell.emit_on_main(*event, payload);
+  msg.reply.null();
+}
+
+// ---- dialogs -----------------------------------------------------------------------------
+
+void add_filters(GtkFileChooser* chooser, const CommandMessage& msg) {
+  const json::Value* body = body_object(msg);
+  if (!body || !body->contains("filters") || !(*body)["filters"].is_array()) return;
+  for (const json::Value& f : (*body)["filters"]) {
+    if (!f.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    if (f.contains("name") && f["name"].is_string()) gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
+    if (f.contains("extensions") && f["extensions"].is_array()) {
+      for (const json::Value& e : f["extensions"]) {
+        if (!e.is_string()) continue;
+        // Extensions match in any letter case: "pdf" becomes "*.[pP][dD][fF]".
+        std::string pattern = "*.";
+        for (char c : e.get<std::string>()) {
+          if (g_ascii_isalpha(c)) {
+            pattern += '[';
+            pattern += g_ascii_tolower(c);
+            pattern += g_ascii_toupper(c);
+            pattern += ']';
+          } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            pattern += '[';
+            pattern += c;
+            pattern += ']';
+          } else {
+            pattern += c;
+          }
+        }
+        gtk_file_filter_add_pattern(filter, pattern.c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+  }
+}
+
+struct PendingDialog {
+  Responder reply;
+  bool multiple = false;
+};
+
+void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action) {
+  const bool directory = option<bool>(msg, "directory").value_or(false);
+  if (action == GTK_FILE_CHOOSER_ACTION_OPEN && directory) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  const std::string title = option<std::string>(msg, "title").value_or(
+      action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save" : directory ? "Choose a folder" : "Open");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), shell.window(), action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  auto* pending = new PendingDialog{std::move(msg.reply), false};
+  if (action != GTK_FILE_CHOOSER_ACTION_SAVE) {
+    pending->multiple = option<bool>(msg, "multiple").value_or(false);
+    gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
+  } else {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  }
+  if (auto start = option<std::string>(msg, "defaultPath")) {
+    if (g_file_test(start->c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, start->c_str());
+    } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      gchar* base = g_path_get_basename(start->c_str());
+      gchar* dir = g_path_get_dirname(start->c_str());
+      if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+      gtk_file_chooser_set_current_name(chooser, base);
+      g_free(base);
+      g_free(dir);
+    } else {
+      gtk_file_chooser_set_filename(chooser, start->c_str());
+    }
+  }
+  if (!directory) add_filters(chooser, msg);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                     auto* p = static_cast<PendingDialog*>(data);
+                     if (response != GTK_RESPONSE_ACCEPT) {
+                       p->reply.null();
+                     } else {
+                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                       std::string out = p->multiple ? "[" : "";
+                       bool first = true;
+                       for (GSList* f = files; f; f = f->next) {
+                         if (!p->multiple && !first) break;
+                         if (!first) out += ",";
+                         json::write_string(out, lossy_utf8(static_cast<const char*>(f->data)));
+                         first = false;
+                       }
+                       g_slist_free_full(files, g_free);
+                       if (p->multiple) out += "]";
+                       p->reply.json(first && !p->multiple ? "null" : out);
+                     }
+                     delete p;
+                     g_object_unref(d);
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void message_dialog(Shell& shell, CommandMessage& msg) {
+  auto text = arg_string(msg, "message");
+  if (!text.ok()) return msg.reply.error(text.error());
+  const std::string kind = option<std::string>(msg, "kind").value_or("info");
+  const std::string buttons = option<std::string>(msg, "buttons").value_or("ok");
+  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
+  GtkButtonsType kinds = buttons == "okcancel" ? GTK_BUTTONS_OK_CANCEL : buttons == "yesno" ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK;
+  GtkWidget* dialog = gtk_message_dialog_new(shell.window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                             kinds, "%s", text->c_str());
+  const std::string title = option<std::string>(msg, "title").value_or(shell.context().config.product.name);
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  auto* pending = new PendingDialog{std::move(msg.reply), false};
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* p = static_cast<PendingDialog*>(data);
+                     p->reply.json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? "true" : "false");
+                     delete p;
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   pending);
+  gtk_widget_show(dialog);
+}
+
+// ---- opener ------------------------------------------------------------------------------
+
+Result<void> launch_default(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return fail(error_text(error));
+  return {};
+}
+
+std::string file_uri(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  gchar* uri = g_file_get_uri(file);
+  std::string out = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return out;
+}
+
+void open_path(Shell&, CommandMessage& msg) {
+  auto path = arg_string(msg, "path");
+  if (!path.ok()) return msg.reply.error(path.error());
+  Result<void> done = launch_default(file_uri(*path));
+  if (!done.ok()) return msg.reply.error(done.error());
+  msg.reply.null();
+}
+
+void open_url(Shell& shell, CommandMessage& msg) {
+  auto url = arg_string(msg, "url");
+  if (!url.ok()) return msg.reply.error(url.error());
+  if (!url_in_scope(shell.context().config.capability, *url) || !g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    return msg.reply.error("Not allowed to open url " + *url);
+  }
+  Result<void> done = launch_default(*url);
+  if (!done.ok()) return msg.reply.error(done.error());
+  msg.reply.null();
+}
+
+// The file manager's ShowItems over D-Bus selects the file; without one, the folder opens.
+void reveal(Shell&, CommandMessage& msg) {
+  auto path = arg_string(msg, "path");
+  if (!path.ok()) return msg.reply.error(path.error());
+  if (!g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) return msg.reply.error("Path does not exist: " + *path);
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      const std::string uri = file_uri(*path);
+      const gchar* uris[] = {uri.c_str(), nullptr};
+      GVariant* result = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+          "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+      g_object_unref(bus);
+      if (result) {
+        g_variant_unref(result);
+        return msg.reply.null();
+      }
+    }
+  }
+  gchar* folder = g_path_get_dirname(path->c_str());
+  Result<void> done = launch_default(file_uri(folder));
+  g_free(folder);
+  if (!done.ok()) return msg.reply.error(done.error());
+  msg.reply.null();
+}
+
+// ---- the table ---------------------------------------------------------------------------
+
+const std::map<std::string, Operation, std::less<>>& operations() {
+  static const std::map<std::string, Operation, std::less<>> table = {
+      {"plugin:app|name", [](Shell& s, CommandMessage& m) { m.reply.text(s.context().config.product.name); }},
+      {"plugin:app|version", [](Shell& s, CommandMessage& m) { m.reply.text(s.context().config.product.version); }},
+      {"plugin:app|identifier",
+       [](Shell& s, CommandMessage& m) { m.reply.text(s.context().config.product.identifier); }},
+      {"plugin:app|shell_version",
+       [](Shell&, CommandMessage& m) {
+         m.reply.text(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+                      "." + std::to_string(webkit_get_micro_version()));
+       }},
+      {"plugin:app|supports_multiple_windows", [](Shell&, CommandMessage& m) { reply_bool(m, false); }},
+      {"plugin:event|listen", [](Shell& s, CommandMessage& m) { listen_op(s, m, true); }},
+      {"plugin:event|unlisten", [](Shell& s, CommandMessage& m) { listen_op(s, m, false); }},
+      {"plugin:event|emit", emit_op},
+      {"plugin:event|emit_to", emit_op},
+      {"plugin:window|get_all_windows",
+       [](Shell& s, CommandMessage& m) { m.reply.json("[" + json_text(s.window_config().label) + "]"); }},
+      {"plugin:window|title",
+       [](Shell& s, CommandMessage& m) {
+         const char* t = gtk_window_get_title(s.window());
+         m.reply.text(t ? t : "");
+       }},
+      {"plugin:window|scale_factor",
+       [](Shell& s, CommandMessage& m) { m.reply.json(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
+      {"plugin:window|inner_size",
+       [](Shell& s, CommandMessage& m) {
+         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.window()));
+         int w = 0, h = 0;
+         gtk_window_get_size(s.window(), &w, &h);
+         m.reply.json(size_json(w * scale, h * scale));
+       }},
+      {"plugin:window|outer_size",
+       [](Shell& s, CommandMessage& m) {
+         GdkRectangle frame{};
+         if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(s.window()))) gdk_window_get_frame_extents(w, &frame);
+         const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.window()));
+         m.reply.json(size_json(frame.width * scale, frame.height * scale));
+       }},
+      {"plugin:window|inner_position",
+       [](Shell& s, CommandMessage& m) {
+         int x = 0, y = 0;
+         if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(s.window()))) gdk_window_get_origin(w, &x, &y);
+         m.reply.json(position_json(x, y));
+       }},
+      {"plugin:window|outer_position",
+       [](Shell& s, CommandMessage& m) {
+         int x = 0, y = 0;
+         gtk_window_get_position(s.window(), &x, &y);
+         m.reply.json(position_json(x, y));
+       }},
+      {"plugin:window|is_visible",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_widget_get_visible(GTK_WIDGET(s.window()))); }},
+      {"plugin:window|is_focused", [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_active(s.window())); }},
+      {"plugin:window|is_enabled",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_widget_is_sensitive(GTK_WIDGET(s.window()))); }},
+      {"plugin:window|is_decorated",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_get_decorated(s.window())); }},
+      {"plugin:window|is_resizable",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_get_resizable(s.window())); }},
+      {"plugin:window|is_maximizable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().maximizable); }},
+      {"plugin:window|is_minimizable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().minimizable); }},
+      {"plugin:window|is_closable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().closable); }},
+      {"plugin:window|is_maximized", [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_maximized(s.window())); }},
+      {"plugin:window|is_minimized",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, window_state(s) & GDK_WINDOW_STATE_ICONIFIED); }},
+      {"plugin:window|is_fullscreen",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, window_state(s) & GDK_WINDOW_STATE_FULLSCREEN); }},
+      {"plugin:window|is_always_on_top",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, window_state(s) & GDK_WINDOW_STATE_ABOVE); }},
+      {"plugin:window|internal_toggle_maximize",
+       [](Shell& s, CommandMessage& m) {
+         if (gtk_window_is_maximized(s.window())) {
+           gtk_window_unmaximize(s.window());
+         } else {
+           gtk_window_maximize(s.window());
+         }
+         m.reply.null();
+       }},
+      {"plugin:dialog|open", [](Shell& s, CommandMessage& m) { file_dialog(s, m, GTK_FILE_CHOOSER_ACTION_OPEN); }},
+      {"plugin:dialog|save", [](Shell& s, CommandMessage& m) { file_dialog(s, m, GTK_FILE_CHOOSER_ACTION_SAVE); }},
+      {"plugin:dialog|message", message_dialog},
+      {"plugin:opener|open_path", open_path},
+      {"plugin:opener|open_url", open_url},
+      {"plugin:opener|reveal_item_in_dir", reveal},
+  };
+  return table;
+}
+
+}  // namespace
+
+void call_shell_operation(Shell& shell, CommandMessage&& msg) {
+  auto it = operations().find(msg.name);
+  if (it == operations().end()) {
+    msg.reply.error(not_found_text(msg.name));
+    return;
+  }
+  it->second(shell, msg);
+}
+
+}  // namespace qm::shell
