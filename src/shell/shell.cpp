@@ -130,23 +130,29 @@ void Shell::setup_screenshot() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      // Give the page's script a moment to render its first screen.
-                     g_timeout_add(1500, [](gpointer d) -> gboolean {
+                     g_timeout_add(2000, [](gpointer d) -> gboolean {
                        auto* self = static_cast<Shell*>(d);
-                       GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(self->window()));
-                       const std::string& path = *self->options().screenshot;
-                       GdkPixbuf* shot = w ? gdk_pixbuf_get_from_window(w, 0, 0, gdk_window_get_width(w),
-                                                                        gdk_window_get_height(w))
-                                           : nullptr;
-                       GError* error = nullptr;
-                       if (shot && gdk_pixbuf_save(shot, path.c_str(), "png", &error, nullptr)) {
-                         std::cout << "Screenshot of the window saved to " << path << std::endl;
-                       } else {
-                         std::cerr << "Could not save the screenshot to " << path << ": "
-                                   << (error ? error->message : "the window has no pixels") << std::endl;
-                       }
-                       if (error) g_error_free(error);
-                       if (shot) g_object_unref(shot);
-                       gtk_widget_destroy(GTK_WIDGET(self->window()));
+                       // WebKit draws the snapshot itself, so it does not depend on what the
+                       // X server kept of a composited window.
+                       webkit_web_view_get_snapshot(
+                           self->view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                           [](GObject* source, GAsyncResult* result, gpointer data) {
+                             auto* shell = static_cast<Shell*>(data);
+                             const std::string& path = *shell->options().screenshot;
+                             GError* error = nullptr;
+                             cairo_surface_t* shot =
+                                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                             if (shot && cairo_surface_write_to_png(shot, path.c_str()) == CAIRO_STATUS_SUCCESS) {
+                               std::cout << "Screenshot of the window saved to " << path << std::endl;
+                             } else {
+                               std::cerr << "Could not save the screenshot to " << path << ": "
+                                         << (error ? error->message : "the file cannot be written") << std::endl;
+                             }
+                             if (error) g_error_free(error);
+                             if (shot) cairo_surface_destroy(shot);
+                             gtk_widget_destroy(GTK_WIDGET(shell->window()));
+                           },
+                           self);
                        return G_SOURCE_REMOVE;
                      }, data);
                    }),
