@@ -33,11 +33,14 @@ def free_port():
 
 
 class Driver:
-    def __init__(self, binary, app, env):
+    def __init__(self, binary, app, env, log_path):
         self.port = free_port()
         self.base = f"http://127.0.0.1:{self.port}"
+        # The driver's and the application's own output, shown when the suite ends.
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
         self.process = subprocess.Popen([binary, f"--port={self.port}", "--host=127.0.0.1"], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.time() + 20
         while True:
             try:
@@ -75,6 +78,11 @@ class Driver:
         finally:
             self.process.terminate()
             self.process.wait(timeout=20)
+            self.log.close()
+            with open(self.log_path, "rb") as f:
+                tail = f.read().decode(errors="replace").strip().splitlines()[-40:]
+            if tail:
+                print("-- driver and application output --", *tail, sep="\n", file=sys.stderr)
 
 
 # Calls a command from the page; answers {ok: value} or {err: text}.
@@ -122,8 +130,15 @@ def setUpModule():
         env[name] = path
     env["GSETTINGS_BACKEND"] = "memory"
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    SESSION = Driver(DRIVER, APP, env)
+    SESSION = Driver(DRIVER, APP, env, os.path.join(SANDBOX, "driver.log"))
     SESSION.cmd("POST", "/url", {"url": "app://localhost/"})
+    # Let the page finish starting (its own first commands) before the tests use it.
+    deadline = time.time() + 20
+    while not SESSION.script("return document.readyState === 'complete' && !!window.__QUILLMARK__;"):
+        if time.time() > deadline:
+            raise RuntimeError("the page did not start")
+        time.sleep(0.1)
+    time.sleep(1)
 
 
 def tearDownModule():
@@ -262,6 +277,9 @@ class CommandTest(unittest.TestCase):
               q.invoke('automation:emit_from_worker', {event: 'produce-progress', payload}))
               .catch((e) => done({err: String(e)}));
         """, payload)
+        if "err" in result:
+            # Which step failed, for the record.
+            print(result, file=sys.stderr)
         self.assertEqual(result, {"got": payload})
 
     def test_unlistened_event_is_not_delivered(self):
