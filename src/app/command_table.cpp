@@ -1,4 +1,5 @@
 #include "app/dispatcher.h"
+#include "app/store_commands.h"
 #include "detect/scan.h"
 #include "pdf/document_commands.h"
 
@@ -12,6 +13,15 @@ const Dispatcher& app_dispatcher() {
       pdf::page_image_command(),
       pdf::sample_pdf_command(),
       detect::scan_command(),
+      {"track", track_command, {}},
+      {"history", history_command, {}},
+      {"output_root", output_root_command, {}},
+      {"set_settings", set_settings_command, {}},
+      {"set_output_root", set_output_root_command, {}},
+      {"forget_production", forget_production_command, {}},
+      {"settings", settings_command, {}},
+      {"rating_offer", rating_offer_command, {}},
+      {"rate_app", rate_app_command, {}},
   });
   return dispatcher;
 }

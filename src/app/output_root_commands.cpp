@@ -1,0 +1,30 @@
+// Reading and choosing the folder productions go into.
+
+#include "app/args.h"
+#include "app/output_root.h"
+#include "app/store_commands.h"
+#include "core/text.h"
+#include "state/store.h"
+
+namespace qm {
+
+void output_root_command(CommandMessage& msg, Store& store) { msg.reply.text(ensure_output_root(store)); }
+
+void set_output_root_command(CommandMessage& msg, Store& store) {
+  Result<std::string> path = arg_string(msg, "path");
+  if (!path.ok()) return msg.reply.error(path.error());
+  {
+    Store::Guard guard = store.lock();
+    // Blank means "back to the default folder"; anything else is kept exactly as typed,
+    // blanks included, since the user may really have such a folder.
+    if (trim_unicode(*path).empty()) {
+      guard->output_root.reset();
+    } else {
+      guard->output_root = std::move(*path);
+    }
+  }
+  store.save();
+  msg.reply.text(ensure_output_root(store));
+}
+
+}  // namespace qm

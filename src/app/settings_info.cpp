@@ -1,0 +1,22 @@
+#include "app/settings_info.h"
+
+#include "core/json_write.h"
+
+namespace qm {
+
+std::vector<std::string> SettingsInfo::offered_kinds() {
+  return {"ssn", "email", "phone", "card", "account", "ein", "dob", "date", "address"};
+}
+
+void SettingsInfo::serialize(std::string& out) const {
+  json::Writer w(out);
+  w.begin_object();
+  w.key("kinds").begin_array();
+  for (const std::string& kind : kinds) w.string(kind);
+  w.end_array();
+  w.key("telemetry").boolean(telemetry);
+  w.key("version").string(version);
+  w.end_object();
+}
+
+}  // namespace qm
