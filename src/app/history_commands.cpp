@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "app/args.h"
+#include "app/report_reply.h"
 #include "app/store_commands.h"
 #include "state/store.h"
 
 namespace qm {
 
 void history_command(CommandMessage& msg, Store& store) {
-  msg.reply.json(serialize_report_list(store.snapshot().history));
+  reply_report_list(msg.reply, store.snapshot().history);
 }
 
 void forget_production_command(CommandMessage& msg, Store& store) {
@@ -23,7 +24,7 @@ void forget_production_command(CommandMessage& msg, Store& store) {
   }
   store.save();
   // Taken after the save, so a production that finished meanwhile is in the answer.
-  msg.reply.json(serialize_report_list(store.snapshot().history));
+  reply_report_list(msg.reply, store.snapshot().history);
 }
 
 }  // namespace qm
