@@ -2,6 +2,7 @@
 #include "app/store_commands.h"
 #include "detect/scan.h"
 #include "pdf/document_commands.h"
+#include "produce/produce_command.h"
 
 namespace qm {
 
@@ -22,6 +23,7 @@ const Dispatcher& app_dispatcher() {
       {"settings", settings_command, {}},
       {"rating_offer", rating_offer_command, {}},
       {"rate_app", rate_app_command, {}},
+      {"produce", {}, produce_command},
   });
   return dispatcher;
 }

@@ -24,13 +24,6 @@ std::uint32_t saturate_u32(float value) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The picture height the renderer makes for a width (scale = width / W, height = H x scale,
-// rounded), in 32-bit floats as the renderer does it.
-double rendered_height(std::int32_t width, float page_width, float page_height) {
-  float scale = static_cast<float>(width) / page_width;
-  return std::round(static_cast<double>(page_height * scale));
-}
-
 }  // namespace
 
 float effective_resolution(std::uint16_t dpi) {
@@ -40,19 +33,6 @@ float effective_resolution(std::uint16_t dpi) {
 std::int32_t target_pixel_width(float page_width, float resolution) {
   float width = page_width / 72.0f * resolution;
   return saturate_i32(std::round(static_cast<double>(width)));
-}
-
-std::int32_t budgeted_pixel_width(std::int32_t width, float page_width, float page_height, double budget) {
-  if (width <= 0 || !(page_width > 0.0f) || !(page_height > 0.0f)) return width;
-  auto pixels = [&](std::int32_t w) { return static_cast<double>(w) * rendered_height(w, page_width, page_height); };
-  if (pixels(width) <= budget) return width;
-  // Width for a picture of `budget` pixels in the page's proportions, then down to the first
-  // width whose rounded height keeps it within the budget.
-  double ratio = static_cast<double>(page_height) / static_cast<double>(page_width);
-  std::int32_t w = saturate_i32(std::floor(std::sqrt(budget / ratio)));
-  w = std::clamp(w, 1, width);
-  while (w > 1 && pixels(w) > budget) --w;
-  return w;
 }
 
 PixelBox pixel_box(const Rect& r, std::uint32_t image_width, std::uint32_t image_height) {

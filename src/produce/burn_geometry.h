@@ -16,17 +16,9 @@ inline constexpr int kBurnInJpegQuality = 85;
 // The job's resolution limited to 100..600 dots per inch.
 float effective_resolution(std::uint16_t dpi);
 
-// The largest page picture burn-in makes, in pixels: a US Legal page at 600 dpi fits whole
-// (5100 x 8400); a larger page is drawn at a lower resolution instead of exhausting memory.
-inline constexpr double kBurnInPixelBudget = 48'000'000;
-
 // round(W / 72 * resolution), halves away from zero, saturating to the signed 32-bit range,
 // not-a-number giving 0.
 std::int32_t target_pixel_width(float page_width, float resolution);
-
-// The target width lowered so that the picture (its height following the page's proportions
-// as the renderer computes it) stays within `budget` pixels. Unchanged when it fits already.
-std::int32_t budgeted_pixel_width(std::int32_t width, float page_width, float page_height, double budget);
 
 // Columns [x0, x1) and rows [y0, y1) blackened for one rectangle; empty when x1 <= x0 or
 // y1 <= y0.

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "core/result.h"
+#include "pdf/page_render.h"
 
 namespace qm::produce {
 
-// An 8-bit RGB picture, rows top first, 3 bytes per pixel, no padding.
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using pdf::RgbImage;
 
 // Baseline JPEG with 4:2:0 chroma subsampling. A failure gives the encoder's error text.
 Result<std::string> encode_jpeg(const RgbImage& image, int quality);

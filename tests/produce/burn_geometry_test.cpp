@@ -25,24 +25,6 @@ TEST(TargetPixelWidth, RoundsHalvesAwayAndSaturates) {
   EXPECT_EQ(target_pixel_width(std::nanf(""), 600), 0);
 }
 
-TEST(BudgetedPixelWidth, KeepsLetterAndLegalAt600Dpi) {
-  EXPECT_EQ(budgeted_pixel_width(5100, 612, 792, kBurnInPixelBudget), 5100);
-  EXPECT_EQ(budgeted_pixel_width(5100, 612, 1008, kBurnInPixelBudget), 5100);
-}
-
-TEST(BudgetedPixelWidth, LowersHugePagesUnderTheBudget) {
-  // The largest valid page, 200 inches a side, at 600 dpi would be 120000 x 120000 pixels.
-  std::int32_t width = budgeted_pixel_width(target_pixel_width(14400, 600), 14400, 14400, kBurnInPixelBudget);
-  EXPECT_LE(static_cast<double>(width) * width, kBurnInPixelBudget);
-  EXPECT_GT(static_cast<double>(width + 1) * (width + 1), kBurnInPixelBudget);
-  // A long thin page keeps its proportions and stays within the budget too.
-  std::int32_t thin = budgeted_pixel_width(target_pixel_width(14400, 600), 14400, 3, kBurnInPixelBudget);
-  EXPECT_EQ(thin, 120000);
-  std::int32_t tall = budgeted_pixel_width(target_pixel_width(300, 600), 300, 14400, kBurnInPixelBudget);
-  EXPECT_LE(tall * std::round(14400.0 * tall / 300.0), kBurnInPixelBudget);
-  EXPECT_GE(tall, 1);
-}
-
 TEST(PixelBox, MatchesTheMarkedAreaWithOnePixelOverlap) {
   struct Case {
     Rect rect;

@@ -1,0 +1,299 @@
+#include "produce/production.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "produce/digest.h"
+#include "produce_fixtures.h"
+#include "support/test_support.h"
+
+namespace qm::produce {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Production : public ::testing::Test {
+ protected:
+  void SetUp() override { test::bind_pdf_engine(); }
+
+  fs::path source(const std::string& name, const test::FixtureDocument& doc) {
+    fs::path path = dir_ / name;
+    test::write_pdf(path, doc);
+    return path;
+  }
+
+  Job job(std::vector<JobDoc> docs) {
+    Job j;
+    j.docs = std::move(docs);
+    j.bates = Bates{true, "ABC", 1, 6, "", "br", 10, 18, ""};
+    j.out_dir = (dir_ / "out").string();
+    j.name_by_bates = true;
+    j.dpi = 100;
+    return j;
+  }
+
+  Result<Report> run(const Job& j, const ProduceOptions& options = {}) {
+    return produce_body(j, [this](const ProduceProgress& p) { events_.push_back(p); }, options);
+  }
+
+  std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::TempDir dir_;
+  std::vector<ProduceProgress> events_;
+};
+
+JobDoc doc_at(const fs::path& path, std::vector<Redaction> redactions = {}) {
+  JobDoc d;
+  d.path = path.string();
+  d.redactions = std::move(redactions);
+  return d;
+}
+
+TEST_F(Production, BatesNumbersRunAcrossDocumentsWithProgressAfterEveryPage) {
+  fs::path a = source("alpha.pdf", test::text_document(3, "ALPHA"));
+  fs::path b = source("beta.pdf", test::text_document(2, "BETA"));
+  JobDoc first = doc_at(a, {Redaction{1, {Rect{0.1f, 0.05f, 0.5f, 0.1f}}, "Privileged"}});
+  first.request = "  RFP 1 ";
+  first.description = "\tContract\n";
+  auto report = run(job({first, doc_at(b)}));
+  ASSERT_TRUE(report.ok()) << report.error();
+
+  ASSERT_EQ(report->files.size(), 2u);
+  EXPECT_EQ(report->pages, 5u);
+  const OutFile& fa = report->files[0];
+  const OutFile& fb = report->files[1];
+  EXPECT_EQ(fa.first, "ABC000001");
+  EXPECT_EQ(fa.last, "ABC000003");
+  EXPECT_EQ(fb.first, "ABC000004");
+  EXPECT_EQ(fb.last, "ABC000005");
+  EXPECT_EQ(fa.pages, 3u);
+  EXPECT_EQ(fa.redactions, 1u);
+  EXPECT_EQ(fa.request, "RFP 1");
+  EXPECT_EQ(fa.description, "Contract");
+  EXPECT_EQ(fa.source, a.string());
+  EXPECT_EQ(fs::path(fa.output).filename(), "ABC000001-ABC000003.pdf");
+  EXPECT_EQ(fs::path(fb.output).filename(), "ABC000004-ABC000005.pdf");
+  EXPECT_EQ(fs::path(fa.output).parent_path().string(), report->folder);
+  EXPECT_THAT(fs::path(report->folder).filename().string(), ::testing::StartsWith("Production "));
+
+  // The digest in the log is the digest of the bytes on disk.
+  for (const OutFile& f : report->files) EXPECT_EQ(f.sha256, hex_digest(sha256_digest(test::read_bytes(f.output))));
+
+  // Every page carries its own number, bottom right.
+  for (const OutFile& f : report->files) {
+    std::vector<std::string> texts = test::engine_page_texts(f.output);
+    int pages = static_cast<int>(texts.size());
+    for (int i = 0; i < pages; ++i) {
+      const std::uint64_t n = (f.first == "ABC000001" ? 1 : 4) + i;
+      std::string label = "ABC00000" + std::to_string(n);
+      EXPECT_THAT(texts[i], HasSubstr(label)) << f.output << " page " << i;
+      auto words = test::bbox_words(f.output, i + 1);
+      bool found = false;
+      for (const auto& w : words) {
+        if (w.text != label) continue;
+        found = true;
+        EXPECT_NEAR(w.x_max, 612 - 18, 3.0);
+        EXPECT_NEAR(w.y_max, 772, 3.0);
+      }
+      EXPECT_TRUE(found) << label;
+    }
+  }
+
+  ASSERT_EQ(events_.size(), 5u);
+  const std::pair<std::uint64_t, std::uint32_t> expected[] = {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(events_[i].file, expected[i].first);
+    EXPECT_EQ(events_[i].page, expected[i].second);
+    EXPECT_EQ(events_[i].files, 2u);
+    EXPECT_EQ(events_[i].pages, 5u);
+  }
+  EXPECT_EQ(events_[0].to_json(), R"({"file":0,"files":2,"page":1,"pages":5})");
+
+  EXPECT_EQ(report->log, report->folder + "/Production log.csv");
+  EXPECT_EQ(report->redaction_log, report->folder + "/Redaction log.csv");
+  EXPECT_EQ(test::read_bytes(report->log),
+            "Bates Begin,Bates End,Pages,Redactions,Source File,Produced File,SHA-256,Responsive to Request,"
+            "Description\n"
+            "ABC000001,ABC000003,3,1,alpha.pdf,ABC000001-ABC000003.pdf," + fa.sha256 + ",RFP 1,Contract\n"
+            "ABC000004,ABC000005,2,0,beta.pdf,ABC000004-ABC000005.pdf," + fb.sha256 + ",,\n");
+  EXPECT_EQ(test::read_bytes(report->redaction_log),
+            "Bates Number,Source File,Source Page,Reason\nABC000002,alpha.pdf,2,Privileged\n");
+  EXPECT_THAT(folder_entries(report->folder),
+              ElementsAre("ABC000001-ABC000003.pdf", "ABC000004-ABC000005.pdf", "Production log.csv",
+                          "Redaction log.csv"));
+}
+
+TEST_F(Production, StampingOffStillNumbersAndNamesByStem) {
+  fs::path a = source("report.final.pdf", test::text_document(2, "GAMMA"));
+  Job j = job({doc_at(a, {Redaction{0, {Rect{0, 0, 1, 1}}, ""}})});
+  j.bates.enabled = false;
+  j.bates.start = 1234567;
+  j.bates.digits = 3;
+  auto report = run(j);
+  ASSERT_TRUE(report.ok()) << report.error();
+  const OutFile& f = report->files[0];
+  EXPECT_EQ(f.first, "ABC1234567");
+  EXPECT_EQ(f.last, "ABC1234568");
+  EXPECT_EQ(fs::path(f.output).filename(), "report.final (produced).pdf");
+  for (const std::string& text : test::engine_page_texts(f.output)) EXPECT_THAT(text, Not(HasSubstr("ABC")));
+  EXPECT_EQ(test::read_bytes(report->redaction_log),
+            "Bates Number,Source File,Source Page,Reason\nABC1234567,report.final.pdf,1,Redacted\n");
+}
+
+TEST_F(Production, LegendGoesToTheMirroredCornerAndBlankLegendIsNotDrawn) {
+  fs::path a = source("a.pdf", test::text_document(1, "DELTA"));
+  struct Case {
+    const char* position;
+    const char* legend;
+    bool legend_right;
+    bool legend_top;
+  } cases[] = {{"br", "CONFIDENTIAL", false, false}, {"tl", "CONFIDENTIAL", true, true},
+               {"tc", "CONFIDENTIAL", false, true}, {"br", " \t ", false, false}};
+  for (const Case& c : cases) {
+    Job j = job({doc_at(a)});
+    j.bates.position = c.position;
+    j.bates.legend = c.legend;
+    auto report = run(j);
+    ASSERT_TRUE(report.ok()) << report.error();
+    auto words = test::bbox_words(report->files[0].output, 1);
+    bool found = false;
+    for (const auto& w : words) {
+      if (w.text != "CONFIDENTIAL") continue;
+      found = true;
+      if (c.legend_right) EXPECT_NEAR(w.x_max, 594, 3.0) << c.position;
+      else EXPECT_NEAR(w.x_min, 18, 1.5) << c.position;
+      if (c.legend_top) EXPECT_LT(w.y_max, 40) << c.position;
+      else EXPECT_GT(w.y_min, 750) << c.position;
+    }
+    EXPECT_EQ(found, std::string(c.legend) == "CONFIDENTIAL") << c.position;
+  }
+}
+
+TEST_F(Production, FailedCountingPassLeavesAnEmptyFolderAndNoProgress) {
+  fs::path a = source("a.pdf", test::text_document(1, "ONE"));
+  fs::path c = source("c.pdf", test::text_document(1, "THREE"));
+  auto report = run(job({doc_at(a), doc_at(dir_ / "missing.pdf"), doc_at(c)}));
+  ASSERT_FALSE(report.ok());
+  EXPECT_THAT(report.error(), ::testing::StartsWith("Could not open this PDF (IoError"));
+  EXPECT_TRUE(events_.empty());
+  std::vector<std::string> folders = folder_entries((dir_ / "out").string());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(fs::is_empty(dir_ / "out" / folders[0]));
+}
+
+TEST_F(Production, FolderThatCannotBeMadeIsReported) {
+  test::write_pdf(dir_ / "file", test::text_document(1, "X"));
+  Job j = job({});
+  j.out_dir = (dir_ / "file").string();
+  auto report = run(j);
+  ASSERT_FALSE(report.ok());
+  EXPECT_THAT(report.error(), ::testing::MatchesRegex("Cannot create the output folder .*/file/Production "
+                                                      "[0-9-]+ [0-9]+: Not a directory \\(os error 20\\)"));
+}
+
+TEST_F(Production, JobWithoutDocumentsWritesHeadersOnly) {
+  auto report = run(job({}));
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_TRUE(report->files.empty());
+  EXPECT_EQ(report->pages, 0u);
+  EXPECT_THAT(folder_entries(report->folder), ElementsAre("Production log.csv", "Redaction log.csv"));
+  EXPECT_EQ(test::read_bytes(report->redaction_log), "Bates Number,Source File,Source Page,Reason\n");
+}
+
+TEST_F(Production, SecondProductionInTheSameMinuteGetsACounter) {
+  auto one = run(job({}));
+  auto two = run(job({}));
+  ASSERT_TRUE(one.ok() && two.ok());
+  if (one->created != two->created) GTEST_SKIP() << "the minute changed between the runs";
+  EXPECT_EQ(two->folder, one->folder + " (2)");
+}
+
+TEST_F(Production, RedactionsBeyondTheLastPageCountButDrawNothing) {
+  fs::path a = source("a.pdf", test::text_document(2, "EPSILON"));
+  auto report = run(job({doc_at(a, {Redaction{7, {Rect{0, 0, 1, 1}}, "Gone"}})}));
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_EQ(report->files[0].redactions, 1u);
+  EXPECT_EQ(test::read_bytes(report->redaction_log), "Bates Number,Source File,Source Page,Reason\n");
+  std::vector<std::string> texts = test::engine_page_texts(report->files[0].output);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_THAT(texts[0], HasSubstr("EPSILON page 1"));
+  EXPECT_THAT(texts[1], HasSubstr("EPSILON page 2"));
+}
+
+TEST_F(Production, DocumentWithoutPagesTakesNoNumber) {
+  fs::path empty = source("empty.pdf", test::FixtureDocument{});
+  fs::path a = source("a.pdf", test::text_document(1, "ZETA"));
+  auto report = run(job({doc_at(empty), doc_at(a)}));
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_EQ(report->files[0].first, "ABC000001");
+  EXPECT_EQ(report->files[0].last, "ABC000001");
+  EXPECT_EQ(report->files[0].pages, 0u);
+  EXPECT_EQ(fs::path(report->files[0].output).filename(), "ABC000001.pdf");
+  EXPECT_EQ(report->files[1].first, "ABC000001");
+  // The second document's name is taken by the first: it gets a counter.
+  EXPECT_EQ(fs::path(report->files[1].output).filename(), "ABC000001 (2).pdf");
+}
+
+TEST_F(Production, NothingOfTheSourceDocumentLevelDataIsCarried) {
+  test::FixtureDocument doc = test::text_document(2, "ETA");
+  doc.document_data = true;
+  doc.pages[0].annotations = true;
+  doc.pages[1].form_field = true;
+  fs::path a = source("a.pdf", doc);
+  // The fixture really holds what is checked for.
+  std::string source_dump = test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(a.string()) + " -");
+  for (const char* secret : {"INFOSECRET", "XMPSECRET", "OUTLINESECRET", "ATTACHSECRET", "JSSECRET", "NOTESECRET",
+                             "FIELDSECRET"}) {
+    ASSERT_THAT(source_dump, HasSubstr(secret));
+  }
+  auto report = run(job({doc_at(a, {Redaction{0, {Rect{0.1f, 0.1f, 0.1f, 0.1f}}, ""}})}));
+  ASSERT_TRUE(report.ok()) << report.error();
+  const std::string out = report->files[0].output;
+  std::string dump = test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out) + " -");
+  for (const char* secret : {"INFOSECRET", "XMPSECRET", "OUTLINESECRET", "ATTACHSECRET", "JSSECRET", "NOTESECRET",
+                             "FIELDSECRET", "ANNOTSECRET"}) {
+    EXPECT_THAT(dump, Not(HasSubstr(secret))) << secret;
+  }
+  json::Value info = test::qpdf_json(out);
+  const json::Value& objects = info["qpdf"][1];
+  const json::Value& trailer = objects["trailer"]["value"];
+  std::string root_ref = trailer["/Root"].get<std::string>();
+  const json::Value& root = objects["obj:" + root_ref]["value"];
+  for (const char* key : {"/Metadata", "/Outlines", "/Names", "/OpenAction", "/AcroForm", "/AA"}) {
+    EXPECT_FALSE(root.contains(key)) << key;
+  }
+  if (trailer.contains("/Info")) {
+    const json::Value& dict = objects["obj:" + trailer["/Info"].get<std::string>()]["value"];
+    for (const char* key : {"/Title", "/Author", "/Subject"}) EXPECT_FALSE(dict.contains(key)) << key;
+  }
+  EXPECT_EQ(test::engine_annotation_counts(out), (std::vector<int>{0, 0}));
+}
+
+TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
+  test::FixtureDocument doc = test::text_document(7, "THETA");
+  doc.pages[2].annotations = true;
+  fs::path a = source("a.pdf", doc);
+  std::vector<Redaction> redactions;
+  for (std::uint16_t p : {0, 1, 3, 4, 6}) redactions.push_back({p, {Rect{0.1f, 0.1f, 0.3f, 0.05f}}, "Reason"});
+  Job j = job({doc_at(a, redactions)});
+  j.bates.legend = "CONFIDENTIAL";
+  j.dpi = 150;
+  auto sequential = run(j, ProduceOptions{0});
+  auto ahead = run(j, ProduceOptions{3});
+  ASSERT_TRUE(sequential.ok() && ahead.ok());
+  EXPECT_EQ(sequential->files[0].sha256, ahead->files[0].sha256);
+  EXPECT_EQ(test::read_bytes(sequential->files[0].output), test::read_bytes(ahead->files[0].output));
+}
+
+}  // namespace
+}  // namespace qm::produce
