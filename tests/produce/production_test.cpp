@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "produce/digest.h"
 #include "produce_fixtures.h"
@@ -291,8 +292,15 @@ TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
   auto sequential = run(j, ProduceOptions{0});
   auto ahead = run(j, ProduceOptions{3});
   ASSERT_TRUE(sequential.ok() && ahead.ok());
-  EXPECT_EQ(sequential->files[0].sha256, ahead->files[0].sha256);
-  EXPECT_EQ(test::read_bytes(sequential->files[0].output), test::read_bytes(ahead->files[0].output));
+  // The engine stamps each file with its creation second and an identifier made from it.
+  auto timeless = [](std::string bytes) {
+    bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9]{14}\\)"), "(D:00000000000000)");
+    return std::regex_replace(bytes, std::regex("/ID\\[<[0-9A-F]+><[0-9A-F]+>\\]"), "/ID[]");
+  };
+  const std::string one = timeless(test::read_bytes(sequential->files[0].output));
+  const std::string two = timeless(test::read_bytes(ahead->files[0].output));
+  EXPECT_GT(one.size(), 10000u);
+  EXPECT_TRUE(one == two) << "the outputs differ in more than their creation time";
 }
 
 }  // namespace
