@@ -6,82 +6,45 @@ Usage: frame_test.py <quillmark executable> <WebKitWebDriver> <screenshot folder
 The driver listens on 127.0.0.1 only and the application's data folders are temporary.
 """
 
-import base64
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
-from webdriver_test import INVOKE, Driver
+from app_session import INVOKE, AppSuite
 
 APP = DRIVER = OUTPUT = None
-SESSION = None
-SANDBOX = None
+SUITE = SESSION = None
 
 PALETTES = {"dark": "rgb(18, 17, 16)", "light": "rgb(244, 242, 236)"}
 
 
 def setUpModule():
-    global SESSION, SANDBOX
-    SANDBOX = tempfile.mkdtemp(prefix="qm-frame-")
-    env = dict(os.environ)
-    for name in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"):
-        path = os.path.join(SANDBOX, name.lower())
-        os.makedirs(path)
-        env[name] = path
-    env["GSETTINGS_BACKEND"] = "memory"
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    SESSION = Driver(DRIVER, APP, env)
+    global SUITE, SESSION
+    SUITE = AppSuite(APP, DRIVER, "qm-frame-", OUTPUT)
+    SESSION = SUITE.driver
 
 
 def tearDownModule():
-    if SESSION:
-        SESSION.close()
-    shutil.rmtree(SANDBOX, ignore_errors=True)
+    if SUITE:
+        SUITE.close()
 
 
-def wait_for(script, *args, timeout=15):
-    """Polls a script until it answers something truthy; answers that value."""
-    deadline = time.time() + timeout
-    while True:
-        value = SESSION.script(script, *args)
-        if value:
-            return value
-        if time.time() > deadline:
-            raise AssertionError(f"timed out waiting for: {script}")
-        time.sleep(0.1)
+def wait_for(script, *args):
+    return SESSION.wait_for(script, script, *args, timeout=15)
 
 
 def fresh_page(theme=None):
     """Loads the page anew, with the stored theme set first when one is given."""
-    SESSION.cmd("POST", "/url", {"url": "app://localhost/"})
-    wait_for("return !!document.querySelector('header');")
+    SESSION.open_page()
     if theme is not None:
         SESSION.script("localStorage.setItem('theme', arguments[0]);", theme)
         SESSION.cmd("POST", "/refresh", {})
         wait_for("return !!document.querySelector('header');")
 
 
-def press(key):
-    SESSION.cmd("POST", "/actions", {"actions": [{
-        "type": "key", "id": "keyboard",
-        "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
-    SESSION.cmd("DELETE", "/actions")
-
-
 def dialog():
     return SESSION.script("return document.querySelector('.app').dataset.dialog;")
-
-
-def save_screenshot(name):
-    os.makedirs(OUTPUT, exist_ok=True)
-    png = base64.b64decode(SESSION.cmd("GET", "/screenshot"))
-    path = os.path.join(OUTPUT, name)
-    with open(path, "wb") as f:
-        f.write(png)
-    return png
 
 
 class FrameTest(unittest.TestCase):
@@ -94,7 +57,7 @@ class FrameTest(unittest.TestCase):
                 self.assertEqual(background, PALETTES[theme])
                 brand = SESSION.script("return document.querySelector('header').innerText;")
                 self.assertIn("Quillmark", brand)
-                png = save_screenshot(f"frame-{theme}.png")
+                png = SESSION.screenshot(f"frame-{theme}")
                 self.assertTrue(png.startswith(b"\x89PNG"))
         fresh_page("system")
 
@@ -110,7 +73,7 @@ class FrameTest(unittest.TestCase):
 
     def test_toast_shows_a_native_error_text_unchanged(self):
         fresh_page()
-        missing = os.path.join(SANDBOX, "no such <file> & more.pdf")
+        missing = os.path.join(SUITE.sandbox, "no such <file> & more.pdf")
         native = SESSION.async_script(INVOKE, "doc_info", {"path": missing})["err"]
         self.assertTrue(native)
         drop = {"type": "drop", "paths": [missing], "position": {"x": 10, "y": 10}}
@@ -119,7 +82,7 @@ class FrameTest(unittest.TestCase):
             {"ok": None})
         shown = wait_for("const m = document.querySelector('[role=alert] .message'); return m && m.textContent;")
         self.assertEqual(shown, native)
-        save_screenshot("toast.png")
+        SESSION.screenshot("toast")
 
     def test_a_dropped_pdf_opens_the_work_screen(self):
         fresh_page()
@@ -130,7 +93,7 @@ class FrameTest(unittest.TestCase):
         produce = SESSION.script(
             "return [...document.querySelectorAll('header button')].map((b) => b.textContent.trim()).pop();")
         self.assertRegex(produce, r"^Produce\s+2 pp$")
-        save_screenshot("work-screen.png")
+        SESSION.screenshot("work-screen")
         fresh_page()
 
     def test_keys_and_the_settings_button_open_their_dialogs(self):
@@ -138,7 +101,7 @@ class FrameTest(unittest.TestCase):
             with self.subTest(key=key):
                 fresh_page()
                 self.assertEqual(dialog(), "")
-                press(key)
+                SESSION.press(key)
                 self.assertEqual(wait_for("return document.querySelector('.app').dataset.dialog;"), expected)
         fresh_page()
         button = SESSION.cmd("POST", "/element", {"using": "css selector", "value": "button[aria-label='Settings']"})

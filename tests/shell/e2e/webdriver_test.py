@@ -8,89 +8,21 @@ Every address used here is on this machine: the driver and a probe HTTP server l
 """
 
 import http.server
-import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
-import urllib.error
-import urllib.request
+
+from app_session import INVOKE, AppSuite
 
 APP = None
 DRIVER = None
+SUITE = None
 SESSION = None
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Driver:
-    def __init__(self, binary, app, env, log_path):
-        self.port = free_port()
-        self.base = f"http://127.0.0.1:{self.port}"
-        # The driver's and the application's own output, shown when the suite ends.
-        self.log_path = log_path
-        self.log = open(log_path, "wb")
-        self.process = subprocess.Popen([binary, f"--port={self.port}", "--host=127.0.0.1"], env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.time() + 20
-        while True:
-            try:
-                self.request("GET", "/status")
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.time() > deadline:
-                    raise RuntimeError("WebKitWebDriver did not start")
-                time.sleep(0.1)
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}}
-        self.session = self.request("POST", "/session", caps)["sessionId"]
-
-    def request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as r:
-                return json.loads(r.read() or b"null")["value"]
-        except urllib.error.HTTPError as e:
-            raise AssertionError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}")
-
-    def cmd(self, method, path, body=None):
-        return self.request(method, f"/session/{self.session}{path}", body)
-
-    def script(self, source, *args):
-        return self.cmd("POST", "/execute/sync", {"script": source, "args": list(args)})
-
-    def async_script(self, source, *args):
-        return self.cmd("POST", "/execute/async", {"script": source, "args": list(args)})
-
-    def close(self):
-        try:
-            self.request("DELETE", f"/session/{self.session}", timeout=20)
-        finally:
-            self.process.terminate()
-            self.process.wait(timeout=20)
-            self.log.close()
-            with open(self.log_path, "rb") as f:
-                tail = f.read().decode(errors="replace").strip().splitlines()[-40:]
-            if tail:
-                print("-- driver and application output --", *tail, sep="\n", file=sys.stderr)
-
-
-# Calls a command from the page; answers {ok: value} or {err: text}.
-INVOKE = """
-const done = arguments[arguments.length - 1];
-window.__QUILLMARK__.invoke(arguments[0], arguments[1])
-  .then((v) => done({ok: v === undefined ? null : v}), (e) => done({err: e}));
-"""
 
 
 class ProbeServer:
@@ -121,30 +53,15 @@ class ProbeServer:
 
 
 def setUpModule():
-    global SESSION, SANDBOX
-    SANDBOX = tempfile.mkdtemp(prefix="qm-e2e-")
-    env = dict(os.environ)
-    for name in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"):
-        path = os.path.join(SANDBOX, name.lower())
-        os.makedirs(path)
-        env[name] = path
-    env["GSETTINGS_BACKEND"] = "memory"
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-    SESSION = Driver(DRIVER, APP, env, os.path.join(SANDBOX, "driver.log"))
-    SESSION.cmd("POST", "/url", {"url": "app://localhost/"})
-    # Let the page finish starting (its own first commands) before the tests use it.
-    deadline = time.time() + 20
-    while not SESSION.script("return document.readyState === 'complete' && !!window.__QUILLMARK__;"):
-        if time.time() > deadline:
-            raise RuntimeError("the page did not start")
-        time.sleep(0.1)
-    time.sleep(1)
+    global SUITE, SESSION
+    SUITE = AppSuite(APP, DRIVER, "qm-e2e-")
+    SESSION = SUITE.driver
+    SESSION.open_page()
 
 
 def tearDownModule():
-    if SESSION:
-        SESSION.close()
-    shutil.rmtree(SANDBOX, ignore_errors=True)
+    if SUITE:
+        SUITE.close()
 
 
 class WindowTest(unittest.TestCase):

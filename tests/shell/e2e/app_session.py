@@ -1,0 +1,189 @@
+"""A WebKitWebDriver session on the real application, shared by the end-to-end suites.
+
+Every address used here is on this machine: the driver listens on 127.0.0.1 only, and the
+application's data folders live in a temporary sandbox with usage counts switched off.
+"""
+
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+# Calls a command from the page, as the page itself does; answers {ok: value} or {err: text}.
+INVOKE = """
+const done = arguments[arguments.length - 1];
+window.__QUILLMARK__.invoke(arguments[0], arguments[1])
+  .then((v) => done({ok: v === undefined ? null : v}), (e) => done({err: e}));
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def sandbox_env(prefix):
+    """A temporary folder and an environment whose home and data folders all lie inside it."""
+    sandbox = tempfile.mkdtemp(prefix=prefix)
+    env = {k: v for k, v in os.environ.items() if k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY")}
+    for name in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"):
+        path = os.path.join(sandbox, name.lower())
+        os.makedirs(path)
+        env[name] = path
+    env.update(GSETTINGS_BACKEND="memory", DO_NOT_TRACK="1")
+    return sandbox, env
+
+
+class Driver:
+    """One driver process and its session; the page is not loaded until the suite asks."""
+
+    def __init__(self, binary, app, env, log_path, shots=None):
+        self.port = free_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.shots = shots
+        # The driver's and the application's own output, shown when the suite ends.
+        self.log_path = log_path
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen([binary, f"--port={self.port}", "--host=127.0.0.1"], env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.time() + 30
+        while True:
+            try:
+                self.request("GET", "/status")
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.time() > deadline:
+                    raise RuntimeError("WebKitWebDriver did not start")
+                time.sleep(0.1)
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}}
+        self.session = self.request("POST", "/session", caps, timeout=120)["sessionId"]
+
+    def request(self, method, path, body=None, timeout=120):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"null")["value"]
+        except urllib.error.HTTPError as e:
+            raise AssertionError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}")
+
+    def cmd(self, method, path, body=None, timeout=120):
+        return self.request(method, f"/session/{self.session}{path}", body, timeout)
+
+    def script(self, source, *args):
+        return self.cmd("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def async_script(self, source, *args):
+        return self.cmd("POST", "/execute/async", {"script": source, "args": list(args)})
+
+    def invoke(self, name, args=None):
+        """A command's value; a command that fails fails the test with its text."""
+        answer = self.async_script(INVOKE, name, {} if args is None else args)
+        if "err" in answer:
+            raise AssertionError(f"{name} failed: {answer['err']}")
+        return answer["ok"]
+
+    def open_page(self):
+        """Loads the page and waits until it has started (its own first commands answered)."""
+        self.cmd("POST", "/url", {"url": "app://localhost/"})
+        self.wait_for("the page to start",
+                      "return document.readyState === 'complete' && !!window.__QUILLMARK__ && "
+                      "!!document.querySelector('header');")
+
+    def wait_for(self, what, source, *args, timeout=60):
+        """Polls a script until it answers something truthy; answers that value."""
+        deadline = time.time() + timeout
+        while True:
+            value = self.script(source, *args)
+            if value:
+                return value
+            if time.time() > deadline:
+                toast = self.script("return document.querySelector('[role=alert]')?.textContent ?? null;")
+                raise AssertionError(f"timed out waiting for {what}" + (f" (page shows: {toast})" if toast else ""))
+            time.sleep(0.1)
+
+    def find(self, xpath, timeout=30):
+        deadline = time.time() + timeout
+        while True:
+            found = self.cmd("POST", "/elements", {"using": "xpath", "value": xpath})
+            if found:
+                return next(iter(found[0].values()))
+            if time.time() > deadline:
+                raise AssertionError(f"no element {xpath}")
+            time.sleep(0.2)
+
+    def click(self, xpath):
+        self.cmd("POST", f"/element/{self.find(xpath)}/click", {})
+
+    def type(self, xpath, text):
+        self.cmd("POST", f"/element/{self.find(xpath)}/value", {"text": text})
+
+    def press(self, key):
+        self.cmd("POST", "/actions", {"actions": [{
+            "type": "key", "id": "keyboard",
+            "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
+        self.cmd("DELETE", "/actions")
+
+    def pointer(self, moves):
+        self.cmd("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+        self.cmd("DELETE", "/actions")
+
+    def drag(self, start, end, steps=5):
+        moves = [{"type": "pointerMove", "duration": 0, "x": round(start[0]), "y": round(start[1])},
+                 {"type": "pointerDown", "button": 0}]
+        for step in range(1, steps + 1):
+            t = step / steps
+            moves.append({"type": "pointerMove", "duration": 20,
+                          "x": round(start[0] + (end[0] - start[0]) * t),
+                          "y": round(start[1] + (end[1] - start[1]) * t)})
+        moves.append({"type": "pointerUp", "button": 0})
+        self.pointer(moves)
+
+    def screenshot(self, name):
+        """Saves the window as <shots>/<name>.png; answers the PNG bytes."""
+        png = base64.b64decode(self.cmd("GET", "/screenshot"))
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            with open(os.path.join(self.shots, f"{name}.png"), "wb") as f:
+                f.write(png)
+        return png
+
+    def close(self):
+        try:
+            self.request("DELETE", f"/session/{self.session}", timeout=30)
+        finally:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+            self.log.close()
+            with open(self.log_path, "rb") as f:
+                tail = f.read().decode(errors="replace").strip().splitlines()[-40:]
+            if tail:
+                print("-- driver and application output --", *tail, sep="\n", file=sys.stderr)
+
+
+class AppSuite:
+    """Starts one driver session over a sandbox for a test module; `close` removes both."""
+
+    def __init__(self, app, driver, prefix, shots=None):
+        self.sandbox, self.env = sandbox_env(prefix)
+        try:
+            self.driver = Driver(driver, app, self.env, os.path.join(self.sandbox, "driver.log"), shots)
+        except BaseException:
+            shutil.rmtree(self.sandbox, ignore_errors=True)
+            raise
+
+    def close(self):
+        try:
+            self.driver.close()
+        finally:
+            shutil.rmtree(self.sandbox, ignore_errors=True)
