@@ -151,6 +151,9 @@ class Driver:
 
     def screenshot(self, name):
         """Saves the window as <shots>/<name>.png; answers the PNG bytes."""
+        # The capture is of the last painted frame: let the latest changes be painted first.
+        self.async_script("const done = arguments[0];"
+                          "requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
         png = base64.b64decode(self.cmd("GET", "/screenshot"))
         if self.shots:
             os.makedirs(self.shots, exist_ok=True)

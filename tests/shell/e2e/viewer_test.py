@@ -136,8 +136,6 @@ class ViewerTest(unittest.TestCase):
         d.wait_for("the first stamp in view", """
             const r = document.querySelector('[data-page="0"] .stamp').getBoundingClientRect();
             return r.top > 0 && r.bottom < window.innerHeight;""")
-        # Let the scrolled view be painted before the window is captured.
-        d.async_script("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
         d.screenshot("viewer-stamp")
 
 
