@@ -22,10 +22,10 @@ const Engine* g_engine = nullptr;  // set once, never cleared; the library is ne
 
 int dlopen_flags() {
   int flags = RTLD_LAZY | RTLD_LOCAL;
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The engine carries its own FreeType; without deep binding its calls would resolve to the
-  // system copy that GTK has loaded. AddressSanitizer refuses deep binding, and the
-  // sanitizer build has no GTK in the process.
+  // system copy that GTK has loaded. The sanitizers refuse deep binding, and the sanitizer
+  // builds have no GTK in the process.
   flags |= RTLD_DEEPBIND;
 #endif
   return flags;

@@ -39,6 +39,8 @@ class Fd {
 }  // namespace
 
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  // The system would read the path cut at the NUL byte and write another file.
+  if (path.native().find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return fail(os_error_text(errno));
   const char* data = bytes.data();

@@ -37,6 +37,9 @@ std::string format_time(const std::tm& time, const char* pattern) {
 }
 
 bool entry_exists(const std::filesystem::path& path) {
+  // The system would ask about the path cut at a NUL byte, which may well exist whatever the
+  // counter says; such a path cannot be asked about, so it counts as free.
+  if (path.native().find('\0') != std::string::npos) return false;
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
 }
@@ -85,11 +88,12 @@ std::string output_file_name(bool by_bates, std::string_view first, std::string_
   } else {
     name = file_stem(source_file_name) + " (produced)";
   }
-  // Characters that no common file system takes in a name; they are ASCII, so a byte-wise
-  // replacement never touches part of a multi-byte character.
+  // Characters that no common file system takes in a name, and NUL, which would cut the name
+  // short where the system reads it; they are ASCII, so a byte-wise replacement never touches
+  // part of a multi-byte character.
   for (char& c : name) {
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '\0':
         c = '_';
         break;
       default:

@@ -51,6 +51,8 @@ std::tm local_now() {
 // an existing folder is no error. Gives the errno of the failure, 0 on success.
 int create_folder_all(const fs::path& path) {
   if (path.empty()) return ENOENT;
+  // The system would read the path cut at the NUL byte and make or find another folder.
+  if (path.native().find('\0') != std::string::npos) return EINVAL;
   if (::mkdir(path.c_str(), 0777) == 0) return 0;
   int error = errno;
   struct stat info;

@@ -76,6 +76,15 @@ TEST(WriteWholeFile, FullDeviceReportsTheSystemError) {
   EXPECT_EQ(written.error(), "No space left on device (os error 28)");
 }
 
+TEST(WriteWholeFile, PathHoldingNulIsRefusedNotCutShort) {
+  test::TempDir dir;
+  std::ofstream(dir / "kept") << "old";
+  auto written = write_whole_file(dir.path().string() + "/kept" + std::string(1, '\0') + ".pdf", "new");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Invalid argument (os error 22)");
+  EXPECT_EQ(read_file(dir / "kept"), "old");
+}
+
 TEST(CannotWriteMessage, NamesThePathAndTheError) {
   EXPECT_EQ(cannot_write_message("/out/a\xff.pdf", os_error_text(13)),
             "Cannot write /out/a\xEF\xBF\xBD.pdf: Permission denied (os error 13)");

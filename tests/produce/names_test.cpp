@@ -97,5 +97,22 @@ TEST(OutputFileName, NamesByStemOrBatesRange) {
   }
 }
 
+TEST(OutputFileName, ReplacesNulSoTheNameIsNotCutShort) {
+  using namespace std::string_literals;
+  EXPECT_EQ(output_file_name(true, "A\0B001"s, "A\0B002"s, 2, "x.pdf"), "A_B001-A_B002");
+  EXPECT_EQ(output_file_name(true, "\0"s, "z", 1, "x.pdf"), "_");
+  // Other control characters stay as they are.
+  EXPECT_EQ(output_file_name(true, "A\x01\t\x7f", "z", 1, "x.pdf"), "A\x01\t\x7f");
+}
+
+TEST(UniqueOutputPath, AFolderHoldingNulCountsAsFree) {
+  // The path cut at the NUL byte is the existing folder itself: asking about it would never
+  // find a free name.
+  test::TempDir dir;
+  const fs::path folder = dir.path().string() + std::string(1, '\0') + "x";
+  EXPECT_EQ(unique_output_path(folder, "a", "pdf"), folder / "a.pdf");
+  EXPECT_EQ(unique_output_path(folder, "Production 2024-03-05 0907", ""), folder / "Production 2024-03-05 0907");
+}
+
 }  // namespace
 }  // namespace qm::produce

@@ -188,6 +188,20 @@ TEST_F(ProduceCommand, BlankOutDirUsesTheOutputFolderInForce) {
   EXPECT_EQ(folder.parent_path(), sandbox_.dir().path() / "Documents" / "Quillmark");
 }
 
+TEST_F(ProduceCommand, OutDirHoldingNulIsRefusedBeforeAnythingIsMade) {
+  // Cut at the NUL byte the path names an existing folder, which the system would be asked
+  // about and write into instead.
+  const fs::path existing = sandbox_.dir().path() / "existing";
+  fs::create_directory(existing);
+  const std::string out_dir = existing.string() + std::string(1, '\0') + "x";
+  auto run = test::invoke({request("produce", job_json(pdf_, out_dir))});
+  const std::string error = test::answer(run, 1)["err"];
+  EXPECT_THAT(error, StartsWith("Cannot create the output folder " + out_dir + "/Production "));
+  EXPECT_THAT(error, ::testing::EndsWith(": Invalid argument (os error 22)"));
+  EXPECT_TRUE(fs::is_empty(existing));
+  EXPECT_TRUE(run.events.empty());
+}
+
 TEST_F(ProduceCommand, OutDirWithBlanksIsUsedAsGiven) {
   fs::path padded = sandbox_.dir().path() / " padded ";
   auto run = test::invoke({request("produce", job_json(pdf_, padded.string()))});

@@ -1,0 +1,306 @@
+// Many document commands on the same and on different files while productions run and store
+// commands change the state, dispatched as the shell does (store commands at once on one
+// thread, document commands as tasks): every call is answered exactly once, and afterwards
+// the state file equals the state in memory and holds each production once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command.h"
+#include "app/dispatcher.h"
+#include "app/startup.h"
+#include "pdf/pdfium_binding.h"
+#include "state/state.h"
+#include "state/store.h"
+#include "support/test_support.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using json::Value;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+enum class Kind { Json, Bytes, Error };
+
+// The answers of every dispatched call, by call number. A call answered twice keeps its
+// count, so the test sees it.
+class Ledger {
+ public:
+  struct Entry {
+    std::string command;
+    int answers = 0;
+    Kind kind = Kind::Error;
+    std::string text;  // the JSON or error text; the byte count for bytes
+  };
+
+  std::size_t open(std::string command) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.emplace_back().command = std::move(command);
+    return entries_.size() - 1;
+  }
+
+  void answer(std::size_t id, Kind kind, std::string text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Entry& e = entries_[id];
+      if (++e.answers == 1) {
+        e.kind = kind;
+        e.text = std::move(text);
+        ++answered_;
+      }
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until every call has an answer; false when the time ran out first.
+  bool wait_all(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return answered_ == entries_.size(); });
+  }
+
+  // Waits until at most `limit` calls of the named commands are unanswered.
+  void wait_open_below(std::size_t limit, const std::vector<std::string>& commands) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] {
+      std::size_t open = 0;
+      for (const Entry& e : entries_) {
+        if (e.answers == 0 && std::find(commands.begin(), commands.end(), e.command) != commands.end()) ++open;
+      }
+      return open < limit;
+    });
+  }
+
+  bool answered(std::size_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_[id].answers > 0;
+  }
+
+  std::vector<Entry> entries() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Entry> entries_;
+  std::size_t answered_ = 0;
+};
+
+class LedgerSink : public ReplySink {
+ public:
+  LedgerSink(std::shared_ptr<Ledger> ledger, std::size_t id) : ledger_(std::move(ledger)), id_(id) {}
+  void json(std::string text) override { ledger_->answer(id_, Kind::Json, std::move(text)); }
+  void bytes(Bytes data) override { ledger_->answer(id_, Kind::Bytes, std::to_string(data.size())); }
+  void error(std::string text) override { ledger_->answer(id_, Kind::Error, std::move(text)); }
+
+ private:
+  std::shared_ptr<Ledger> ledger_;
+  std::size_t id_;
+};
+
+class ConcurrentCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Seeded history for forget_production to remove while the productions add theirs.
+    State seeded = State::fresh();
+    for (int i = 0; i < kSeeded; ++i) {
+      Report r;
+      r.folder = "/old/" + std::to_string(i);
+      r.created = "2026-01-01 00:00";
+      seeded.history.push_back(r);
+    }
+    fs::create_directories(sandbox_.state_file().parent_path());
+    std::ofstream(sandbox_.state_file()) << seeded.to_indented_json();
+
+    app_->set_resource_dir(pdf::default_resource_dir());
+    app_->set_event_sink([this](std::string_view name, std::string) {
+      if (name == "produce-progress") ++progress_events_;
+    });
+    Result<void> started = setup(*app_);
+    ASSERT_TRUE(started.ok()) << started.error();
+  }
+
+  std::size_t send(const std::string& command, Value args) {
+    const std::size_t id = ledger_->open(command);
+    CommandMessage msg{command, std::move(args), Responder(std::make_shared<LedgerSink>(ledger_, id)), app_};
+    if (!dispatch_command(std::move(msg))) ADD_FAILURE() << "not a command: " << command;
+    return id;
+  }
+
+  Value answer_json(std::size_t id) {
+    const Ledger::Entry e = ledger_->entries()[id];
+    EXPECT_EQ(e.kind, Kind::Json) << e.command << ": " << e.text;
+    return e.kind == Kind::Json ? Value::parse(e.text) : Value();
+  }
+
+  static constexpr int kSeeded = 30;
+  // Enough rounds to keep the run a few seconds long even when the productions are quick.
+  static constexpr int kMinRounds = 300;
+  test::ScopedEnv no_tracking_{"DO_NOT_TRACK", "1"};
+  test::AppSandbox sandbox_;
+  test::ScopedEnv home_{"HOME", sandbox_.dir().path().string()};
+  std::shared_ptr<App> app_ = std::make_shared<App>();
+  std::shared_ptr<Ledger> ledger_ = std::make_shared<Ledger>();
+  std::atomic<int> progress_events_{0};
+};
+
+Value job(const std::vector<fs::path>& docs, const std::string& out_dir) {
+  Value list = Value::array();
+  for (const fs::path& doc : docs) {
+    list.push_back({{"path", doc.string()},
+                    {"redactions", Value::array({{{"page", 0},
+                                                  {"rects", Value::array({{{"x", 0.1}, {"y", 0.1}, {"w", 0.4}, {"h", 0.2}}})},
+                                                  {"label", "PII"}}})}});
+  }
+  return {{"job",
+           {{"docs", list},
+            {"bates", {{"enabled", true}, {"prefix", "QM"}, {"start", 1}, {"digits", 6}, {"position", "br"},
+                       {"size", 10}, {"margin", 18}}},
+            {"out_dir", out_dir},
+            {"name_by_bates", true},
+            {"dpi", 100}}}};
+}
+
+TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
+  const std::size_t made = send("sample_pdf", Value::object());
+  ASSERT_TRUE(ledger_->wait_all(std::chrono::seconds(60)));
+  const fs::path sample = answer_json(made).get<std::string>();
+
+  // Different files with the same two pages, so that the engine holds several documents.
+  std::vector<fs::path> docs;
+  for (int i = 0; i < 4; ++i) {
+    docs.push_back(sandbox_.dir().path() / ("doc " + std::to_string(i) + ".pdf"));
+    fs::copy_file(sample, docs.back());
+  }
+  const fs::path roots[2] = {sandbox_.dir().path() / "root A", sandbox_.dir().path() / "root B"};
+
+  // The first production names its folder; the second takes the output folder in force,
+  // which the store commands keep switching.
+  const std::size_t first = send("produce", job(docs, (sandbox_.dir().path() / "out").string()));
+  std::size_t second = 0;
+
+  const std::vector<std::string> document_commands = {"page_image", "page_words", "scan"};
+  const Value all_kinds = Value::array({"ssn", "email", "phone", "card", "account", "ein", "dob", "date", "address"});
+  bool last_telemetry = true;
+  fs::path last_root;
+  std::vector<std::string> forgotten;
+  // Rounds go on until both productions are answered, with at most 12 document calls open,
+  // so the store commands are spread over the productions and the run stays short.
+  int round = 0;
+  int first_done = -1;
+  int second_done = -1;
+  for (; round < kMinRounds || !ledger_->answered(first) || !ledger_->answered(second); ++round) {
+    ASSERT_LT(round, 5000) << "the productions did not finish";
+    if (round == 8) second = send("produce", job({docs[1], docs[3], sample}, " "));
+    const fs::path& doc = round % 3 == 0 ? sample : docs[round % 4];
+    const int page = round % 2;
+    send("page_image", {{"path", doc.string()}, {"page", page}, {"width", 120 + 40 * (round % 5)}});
+    send("page_words", {{"path", doc.string()}, {"page", page}});
+    if (round % 2 == 0) send("scan", {{"path", doc.string()}, {"kinds", all_kinds}, {"terms", Value::array({"Claimant"})}});
+
+    switch (round % 5) {
+      case 0:
+        last_telemetry = round % 10 == 0;
+        send("set_settings", {{"telemetry", last_telemetry}});
+        break;
+      case 1:
+        last_root = roots[(round / 5) % 2];
+        send("set_output_root", {{"path", last_root.string()}});
+        break;
+      case 2:
+        if (forgotten.size() < static_cast<std::size_t>(kSeeded)) {
+          forgotten.push_back("/old/" + std::to_string(forgotten.size()));
+          send("forget_production", {{"folder", forgotten.back()}});
+        }
+        break;
+      case 3:
+        send("history", Value::object());
+        break;
+      default:
+        send("track", {{"event", "file_loaded"}, {"props", {{"pages", 2}}}});
+        break;
+    }
+    ledger_->wait_open_below(12, document_commands);
+    if (first_done < 0 && ledger_->answered(first)) first_done = round;
+    if (round > 8 && second_done < 0 && ledger_->answered(second)) second_done = round;
+  }
+  ASSERT_TRUE(ledger_->wait_all(std::chrono::seconds(240))) << "calls left unanswered";
+
+  // Every call answered exactly once, each with its kind of success.
+  std::size_t images = 0;
+  for (const Ledger::Entry& e : ledger_->entries()) {
+    ASSERT_EQ(e.answers, 1) << e.command;
+    if (e.command == "page_image") {
+      EXPECT_EQ(e.kind, Kind::Bytes) << e.text;
+      ++images;
+    } else {
+      EXPECT_EQ(e.kind, Kind::Json) << e.command << ": " << e.text;
+      EXPECT_TRUE(json::parse(e.text).has_value()) << e.command << ": " << e.text;
+    }
+  }
+  EXPECT_GE(images, static_cast<std::size_t>(kMinRounds));
+  RecordProperty("rounds", round);
+  RecordProperty("calls", static_cast<int>(ledger_->entries().size()));
+  RecordProperty("first_production_answered_in_round", first_done);
+  RecordProperty("second_production_answered_in_round", second_done);
+  EXPECT_EQ(progress_events_, 8 + 6);
+
+  // The state file equals the state in memory.
+  const State memory = app_->store()->snapshot();
+  auto disk = State::parse(read_file(sandbox_.state_file()));
+  ASSERT_TRUE(disk.has_value());
+  EXPECT_EQ(*disk, memory);
+  EXPECT_EQ(memory.telemetry, last_telemetry);
+  EXPECT_EQ(memory.output_root, last_root.string());
+
+  // Each production once in the history, as answered, with its files on disk; the forgotten
+  // entries gone and the others kept.
+  for (std::size_t id : {first, second}) {
+    const Value answered = answer_json(id);
+    ASSERT_TRUE(answered.is_object());
+    const std::string folder = answered["folder"];
+    const auto count = std::count_if(memory.history.begin(), memory.history.end(),
+                                     [&](const Report& r) { return r.folder == folder; });
+    EXPECT_EQ(count, 1) << folder;
+    for (const Report& r : memory.history) {
+      if (r.folder != folder) continue;
+      std::string serialized;
+      r.serialize(serialized);
+      EXPECT_EQ(Value::parse(serialized), answered);
+      EXPECT_TRUE(fs::is_regular_file(r.log)) << r.log;
+      EXPECT_TRUE(fs::is_regular_file(r.redaction_log)) << r.redaction_log;
+      for (const OutFile& f : r.files) EXPECT_TRUE(fs::is_regular_file(f.output)) << f.output;
+    }
+  }
+  const fs::path second_parent = fs::path(answer_json(second)["folder"].get<std::string>()).parent_path();
+  EXPECT_TRUE(second_parent == roots[0] || second_parent == roots[1]) << second_parent;
+  for (int i = 0; i < kSeeded; ++i) {
+    const std::string folder = "/old/" + std::to_string(i);
+    const bool gone = std::find(forgotten.begin(), forgotten.end(), folder) != forgotten.end();
+    const auto count = std::count_if(memory.history.begin(), memory.history.end(),
+                                     [&](const Report& r) { return r.folder == folder; });
+    EXPECT_EQ(count, gone ? 0 : 1) << folder;
+  }
+  EXPECT_EQ(memory.history.size(), static_cast<std::size_t>(kSeeded) - forgotten.size() + 2);
+}
+
+}  // namespace
+}  // namespace qm
