@@ -5,18 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "produce/saturate.h"
+
 namespace qm::produce {
 
 namespace {
-
-std::int32_t saturate_i32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 std::uint32_t saturate_u32(float value) {
   if (std::isnan(value) || value <= 0.0f) return 0;

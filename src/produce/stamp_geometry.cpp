@@ -1,22 +1,14 @@
 #include "produce/stamp_geometry.h"
 
 #include <cmath>
-#include <limits>
+
+#include "produce/saturate.h"
 
 namespace qm::produce {
 
 namespace {
 
 constexpr float kDeviceScale = 20.0f;
-
-std::int32_t saturate_i32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 }  // namespace
 
