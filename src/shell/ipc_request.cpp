@@ -3,36 +3,17 @@
 #include <cstring>
 
 #include "shell/app_config.h"
+#include "shell/percent_decode.h"
 
 namespace qm::shell {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> command_from_address(std::string_view address) {
   const std::string prefix = std::string(kIpcOrigin) + "/";
   if (address.substr(0, prefix.size()) != prefix) return std::nullopt;
   std::string_view encoded = address.substr(prefix.size());
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
-  std::string name;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%') {
-      if (i + 2 >= encoded.size() || hex_value(encoded[i + 1]) < 0 || hex_value(encoded[i + 2]) < 0) return std::nullopt;
-      name += static_cast<char>(hex_value(encoded[i + 1]) * 16 + hex_value(encoded[i + 2]));
-      i += 2;
-    } else {
-      name += encoded[i];
-    }
-  }
-  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  std::optional<std::string> name = percent_decode_strict(encoded);
+  if (!name || name->empty() || name->find('\0') != std::string::npos) return std::nullopt;
   return name;
 }
 
