@@ -1,7 +1,6 @@
 #include "pdf/page_image.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
@@ -15,8 +14,7 @@ Result<std::string> page_image_body(const std::string& path, std::uint16_t page,
   QM_TRY(document, open_document(path));
   QM_TRY(loaded, load_page(document, page));
   QM_TRY(image, render_page_image(loaded, clamp_image_width(width)));
-  produce::RgbImage picture{image.width, image.height, std::move(image.pixels)};
-  return produce::encode_jpeg(picture, kPageImageQuality);
+  return produce::encode_jpeg(image, kPageImageQuality);
 }
 
 }  // namespace qm::pdf
