@@ -32,6 +32,7 @@ Result<void> setup(App& app) {
   QM_TRY_VOID(pdf::init(app.resource_dir()));
 
   const std::filesystem::path path = state_file_path();
+  remove_unfinished_saves(path);
   auto store = std::make_shared<Store>(path, load_state(path));
   store->save();
   track_event(*store, "app_opened", std::nullopt);

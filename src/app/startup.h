@@ -1,6 +1,6 @@
 #pragma once
-// The start-up hook: binds the PDF engine, loads or makes the persisted state, saves it,
-// records the start and registers the Store.
+// The start-up hook: binds the PDF engine, clears what interrupted saves left, loads or makes
+// the persisted state, saves it, records the start and registers the Store.
 
 #include "app/command.h"
 #include "state/state.h"

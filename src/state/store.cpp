@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -37,6 +38,11 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// A save writes "<name>.tmp-<suffix>" beside the file and renames it over the file.
+constexpr std::string_view kTempMark = ".tmp-";
+
+// Twelve lowercase hex digits of random bytes, or the process id in decimal when the random
+// source fails.
 std::string random_suffix() {
   unsigned char b[6];
   if (RAND_bytes(b, sizeof b) != 1) {
@@ -47,10 +53,31 @@ std::string random_suffix() {
   return out;
 }
 
+bool is_temp_suffix(std::string_view suffix) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+  if (suffix.size() == 12 && std::all_of(suffix.begin(), suffix.end(), hex)) return true;
+  return !suffix.empty() && suffix.size() <= 10 && std::all_of(suffix.begin(), suffix.end(), digit);
+}
+
 }  // namespace
 
+void remove_unfinished_saves(const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + std::string(kTempMark);
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !is_temp_suffix(std::string_view(name).substr(prefix.size()))) continue;
+    std::error_code ignored;
+    if (it->symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-  const std::filesystem::path temp = path.string() + ".tmp-" + random_suffix();
+  const std::filesystem::path temp = path.string() + std::string(kTempMark) + random_suffix();
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = write_all(fd, content) && ::fsync(fd) == 0;

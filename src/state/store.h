@@ -56,4 +56,9 @@ class Store {
 // is then untouched.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
+// Removes the temporary files that saves of `path` ended before their rename (a killed
+// process, a power cut) left in its folder: regular files named exactly as
+// write_file_atomically names them, nothing else. Failures are ignored.
+void remove_unfinished_saves(const std::filesystem::path& path);
+
 }  // namespace qm

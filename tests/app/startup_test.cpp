@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/paths.h"
 #include "app/startup.h"
@@ -90,6 +92,43 @@ TEST(Startup, UnreadableStateIsKeptAsideAndReplacedByAFreshOne) {
   std::ofstream(sandbox.state_file()) << "second";
   ASSERT_EQ(test::invoke({}).status, 0);
   EXPECT_EQ(read_file(aside), "second");
+}
+
+TEST(Startup, TemporaryFilesOfInterruptedSavesAreRemovedAndNothingElse) {
+  test::AppSandbox sandbox;
+  const auto state = sandbox.state_file();
+  const auto dir = state.parent_path();
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(state) << R"({"telemetry":false,"install_id":"keep-me"})";
+  auto unreadable = state;
+  unreadable += ".unreadable";
+  std::ofstream(unreadable) << "older bytes";
+
+  // What killed saves leave: a random suffix, or the process id when randomness failed.
+  const std::vector<std::string> leftovers = {"state.json.tmp-0123456789ab", "state.json.tmp-4242"};
+  // Names that only look alike, and entries that are not plain files.
+  const std::vector<std::string> kept = {
+      "state.json.tmp-0123456789AB",  "state.json.tmp-0123456789abc", "state.json.tmp-0123456789a",
+      "state.json.tmp-",              "state.json.tmp-12345678901",   "other.json.tmp-0123456789ab",
+      "state.json.tmp.0123456789ab",  "xstate.json.tmp-0123456789ab", "sub/state.json.tmp-0123456789ab"};
+  for (const std::string& name : leftovers) std::ofstream(dir / name) << "{\"half";
+  for (const std::string& name : kept) std::ofstream(dir / name) << "x";
+  std::filesystem::create_directory(dir / "state.json.tmp-aaaaaaaaaaaa");
+  std::ofstream(sandbox.dir().path() / "target") << "not ours";
+  std::filesystem::create_symlink(sandbox.dir().path() / "target", dir / "state.json.tmp-bbbbbbbbbbbb");
+  std::ofstream(dir.parent_path() / "state.json.tmp-0123456789ab") << "another folder";
+
+  ASSERT_EQ(test::invoke({}).status, 0);
+  for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(read_file(dir / name), "x") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "state.json.tmp-aaaaaaaaaaaa"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "state.json.tmp-bbbbbbbbbbbb"));
+  EXPECT_EQ(read_file(sandbox.dir().path() / "target"), "not ours");
+  EXPECT_EQ(read_file(dir.parent_path() / "state.json.tmp-0123456789ab"), "another folder");
+  EXPECT_EQ(read_file(unreadable), "older bytes");
+  auto loaded = State::parse(read_file(state));
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->install_id, "keep-me");
 }
 
 TEST(EngineSearch, CandidatesInOrderAndTheFirstHoldingTheLibraryWins) {
