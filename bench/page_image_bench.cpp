@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "app/dispatcher.h"
 #include "app/invoke_runner.h"
 #include "app/startup.h"
+#include "bench_document.h"
 #include "core/json_write.h"
 #include "core/panic.h"
 #include "pdf/engine_document.h"
@@ -32,46 +32,17 @@ using namespace qm;
 
 // A folder for the state file, the temporary folder and the dense page, made once.
 struct Fixture {
-  fs::path root;
-  fs::path pdf;
+  bench::ScratchFolder folder{"bench"};
+  fs::path root = folder.path();
+  fs::path pdf = root / "dense.pdf";
 
+  // One page of 70 lines of 9 pt text, margin to margin.
   Fixture() {
-    char pattern[] = "/tmp/qm-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) fatal("cannot make the benchmark folder");
-    root = pattern;
     fs::create_directories(root / "tmp");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    if (!pdf::init(std::nullopt).ok()) fatal("cannot bind the PDF engine");
-    pdf = root / "dense.pdf";
-    write_dense_page();
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
-  // 70 lines of 9 pt text filling a letter page margin to margin.
-  void write_dense_page() {
-    const pdf::Engine& eng = pdf::engine();
-    auto doc = pdf::EngineDocument::create();
-    auto font = doc->load_standard_font("Helvetica");
-    auto page = doc->append_page(612, 792);
-    const std::u16string line =
-        u"Lorem ipsum dolor sit amet, consectetur adipiscing elit 0123456789, sed do eiusmod tempor incididunt ut";
-    for (int i = 0; i < 70; ++i) {
-      auto object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, 9);
-      eng.FPDFText_SetText(object, reinterpret_cast<pdf::FPDF_WIDESTRING>(line.c_str()));
-      eng.FPDFPageObj_Transform(object, 1, 0, 0, 1, 36, 760 - 10.5 * i);
-      page->insert_object(object);
-    }
-    if (!page->generate_content().ok()) fatal("cannot build the dense page");
-    std::ofstream out(pdf, std::ios::binary);
-    auto saved = doc->save_copy([&](const std::uint8_t* data, std::size_t size) -> Result<void> {
-      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-      return {};
-    });
-    if (!saved.ok()) fatal("cannot save the dense page");
+    bench::bind_engine();
+    bench::write_text_document(pdf, {1, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; });
   }
 };
 

@@ -7,17 +7,14 @@
 //   goal: ceiling / BM_Produce/2 >= 0.8, and BM_PdftoppmImg2pdf / BM_Produce/2 >= 10.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "core/panic.h"
+#include "bench_document.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
-#include "pdf/pdfium_binding.h"
 #include "produce/burn_geometry.h"
 #include "produce/jpeg.h"
 #include "produce/production.h"
@@ -30,45 +27,14 @@ using namespace qm;
 constexpr int kPages = 200;
 
 struct ProduceFixture {
-  fs::path root;
-  fs::path pdf;
-
-  ProduceFixture() {
-    char pattern[] = "/tmp/qm-produce-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) fatal("cannot make the benchmark folder");
-    root = pattern;
-    if (!pdf::init(std::nullopt).ok()) fatal("cannot bind the PDF engine");
-    pdf = root / "dense200.pdf";
-    write_document();
-  }
-  ~ProduceFixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  bench::ScratchFolder folder{"produce-bench"};
+  fs::path root = folder.path();
+  fs::path pdf = root / "dense200.pdf";
 
   // 70 lines of 9 pt text on each page, margin to margin.
-  void write_document() {
-    const pdf::Engine& eng = pdf::engine();
-    auto doc = pdf::EngineDocument::create();
-    auto font = doc->load_standard_font("Helvetica");
-    const std::u16string line =
-        u"Lorem ipsum dolor sit amet, consectetur adipiscing elit 0123456789, sed do eiusmod tempor incididunt ut";
-    for (int p = 0; p < kPages; ++p) {
-      auto page = doc->append_page(612, 792);
-      for (int i = 0; i < 70; ++i) {
-        auto object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, 9);
-        eng.FPDFText_SetText(object, reinterpret_cast<pdf::FPDF_WIDESTRING>(line.c_str()));
-        eng.FPDFPageObj_Transform(object, 1, 0, 0, 1, 36, 760 - 10.5 * i);
-        page->insert_object(object);
-      }
-      if (!page->generate_content().ok()) fatal("cannot build the benchmark document");
-    }
-    std::ofstream out(pdf, std::ios::binary);
-    auto saved = doc->save_copy([&](const std::uint8_t* data, std::size_t size) -> Result<void> {
-      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-      return {};
-    });
-    if (!saved.ok()) fatal("cannot save the benchmark document");
+  ProduceFixture() {
+    bench::bind_engine();
+    bench::write_text_document(pdf, {kPages, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; });
   }
 
   Job job(bool redact) const {

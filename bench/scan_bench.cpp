@@ -5,19 +5,17 @@
 // items_per_second (pages).
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_document.h"
 #include "core/panic.h"
 #include "detect/scan.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_text_extraction.h"
-#include "pdf/pdfium_binding.h"
 
 namespace {
 
@@ -51,43 +49,14 @@ const char16_t* const kLines[] = {
 };
 
 struct Fixture {
-  fs::path root;
-  fs::path pdf;
+  bench::ScratchFolder folder{"bench-scan"};
+  fs::path root = folder.path();
+  fs::path pdf = root / "dense.pdf";
 
   Fixture() {
-    char pattern[] = "/tmp/qm-bench-scan-XXXXXX";
-    if (!::mkdtemp(pattern)) fatal("cannot make the benchmark folder");
-    root = pattern;
-    if (!pdf::init(std::nullopt).ok()) fatal("cannot bind the PDF engine");
-    pdf = root / "dense.pdf";
-    write_document();
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
-  void write_document() {
-    const pdf::Engine& eng = pdf::engine();
-    auto doc = pdf::EngineDocument::create();
-    auto font = doc->load_standard_font("Helvetica");
-    for (int p = 0; p < kPages; ++p) {
-      auto page = doc->append_page(612, 792);
-      for (int i = 0; i < 66; ++i) {
-        auto object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, 9);
-        const char16_t* line = kLines[(i + p) % std::size(kLines)];
-        eng.FPDFText_SetText(object, reinterpret_cast<pdf::FPDF_WIDESTRING>(line));
-        eng.FPDFPageObj_Transform(object, 1, 0, 0, 1, 36, 756 - 11 * i);
-        page->insert_object(object);
-      }
-      if (!page->generate_content().ok()) fatal("cannot build a dense page");
-    }
-    std::ofstream out(pdf, std::ios::binary);
-    auto saved = doc->save_copy([&](const std::uint8_t* data, std::size_t size) -> Result<void> {
-      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-      return {};
-    });
-    if (!saved.ok()) fatal("cannot save the dense document");
+    bench::bind_engine();
+    bench::write_text_document(pdf, {kPages, 66, 756, 11},
+                               [](int p, int i) { return kLines[(i + p) % std::size(kLines)]; });
   }
 };
 

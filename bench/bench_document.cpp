@@ -1,0 +1,51 @@
+#include "bench_document.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <optional>
+
+#include "core/panic.h"
+#include "pdf/engine_document.h"
+#include "pdf/pdfium_binding.h"
+
+namespace qm::bench {
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+  std::string pattern = "/tmp/qm-" + name + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) fatal("cannot make the benchmark folder");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void bind_engine() {
+  if (!pdf::init(std::nullopt).ok()) fatal("cannot bind the PDF engine");
+}
+
+void write_text_document(const std::filesystem::path& file, const TextPages& layout, const LineText& text) {
+  const pdf::Engine& eng = pdf::engine();
+  auto doc = pdf::EngineDocument::create();
+  auto font = doc->load_standard_font("Helvetica");
+  for (int p = 0; p < layout.pages; ++p) {
+    auto page = doc->append_page(612, 792);
+    for (int i = 0; i < layout.lines; ++i) {
+      auto object = eng.FPDFPageObj_CreateTextObj(doc->handle(), *font, 9);
+      eng.FPDFText_SetText(object, reinterpret_cast<pdf::FPDF_WIDESTRING>(text(p, i)));
+      eng.FPDFPageObj_Transform(object, 1, 0, 0, 1, 36, layout.top - layout.leading * i);
+      page->insert_object(object);
+    }
+    if (!page->generate_content().ok()) fatal("cannot build the benchmark document");
+  }
+  std::ofstream out(file, std::ios::binary);
+  auto saved = doc->save_copy([&](const std::uint8_t* data, std::size_t size) -> Result<void> {
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return {};
+  });
+  if (!saved.ok()) fatal("cannot save the benchmark document");
+}
+
+}  // namespace qm::bench
