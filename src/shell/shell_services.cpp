@@ -5,9 +5,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/args.h"
 #include "app/dispatcher.h"
+#include "app/opener.h"
 #include "core/json_write.h"
 #include "core/text.h"
 #include "shell/app_config.h"
@@ -42,12 +45,6 @@ std::optional<T> option(const CommandMessage& msg, const char* key) {
     if (v.is_string()) return v.get<std::string>();
   }
   return std::nullopt;
-}
-
-std::string error_text(GError* error) {
-  std::string text = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
 }
 
 // ---- application and window --------------------------------------------------------------
@@ -212,10 +209,14 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
 
 // ---- opener ------------------------------------------------------------------------------
 
-Result<void> launch_default(const std::string& uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return fail(error_text(error));
-  return {};
+// The desktop's handler is started by the shared opener, which waits for it; it runs off the
+// main thread so the window keeps drawing, and the page's call is answered when it is done.
+void open_in_background(std::string target, Responder reply) {
+  std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
+    Result<void> done = open_with_default_handler(target);
+    if (!done.ok()) return reply.error(done.error());
+    reply.null();
+  }).detach();
 }
 
 std::string file_uri(const std::string& path) {
@@ -230,9 +231,7 @@ std::string file_uri(const std::string& path) {
 void open_path(Shell&, CommandMessage& msg) {
   auto path = arg_string(msg, "path");
   if (!path.ok()) return msg.reply.error(path.error());
-  Result<void> done = launch_default(file_uri(*path));
-  if (!done.ok()) return msg.reply.error(done.error());
-  msg.reply.null();
+  open_in_background(file_uri(*path), std::move(msg.reply));
 }
 
 void open_url(Shell& shell, CommandMessage& msg) {
@@ -241,9 +240,7 @@ void open_url(Shell& shell, CommandMessage& msg) {
   if (!url_in_scope(shell.context().config.capability, *url) || !g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr)) {
     return msg.reply.error("Not allowed to open url " + *url);
   }
-  Result<void> done = launch_default(*url);
-  if (!done.ok()) return msg.reply.error(done.error());
-  msg.reply.null();
+  open_in_background(*url, std::move(msg.reply));
 }
 
 // The file manager's ShowItems over D-Bus selects the file; without one, the folder opens.
@@ -266,10 +263,9 @@ void reveal(Shell&, CommandMessage& msg) {
     }
   }
   gchar* folder = g_path_get_dirname(path->c_str());
-  Result<void> done = launch_default(file_uri(folder));
+  std::string folder_uri = file_uri(folder);
   g_free(folder);
-  if (!done.ok()) return msg.reply.error(done.error());
-  msg.reply.null();
+  open_in_background(std::move(folder_uri), std::move(msg.reply));
 }
 
 // ---- the table ---------------------------------------------------------------------------
