@@ -1,14 +1,7 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  installShell,
-  makeFile,
-  makeFrame,
-  makeReport,
-  removeShell,
-  type Answer
-} from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { makeFile, makeReport, removeShell, type Answer } from '../testing/fakeShell';
+import { mountWithHistory } from '../testing/mountWithHistory';
 import Dialogs from './Dialogs.svelte';
 import { historyRange } from './texts';
 import type { Report } from '../records';
@@ -24,13 +17,8 @@ const older = makeReport('/out/Production 2', [
   makeFile('/out/Production 2/b.pdf', { first: 'DOC000005', last: 'DOC000009', pages: 5 })
 ]);
 
-async function mount(history: Report[], answers: Record<string, Answer> = {}) {
-  const shell = installShell({ history, ...answers });
-  const frame = makeFrame();
-  await frame.ui.loadOutput();
-  frame.dialog = 'history';
-  render(WithFrame, { props: { frame, view: Dialogs } });
-  return { shell, frame, ui: frame.ui };
+function mount(history: Report[], answers: Record<string, Answer> = {}) {
+  return mountWithHistory(Dialogs, history, answers, (frame) => (frame.dialog = 'history'));
 }
 
 describe('the Productions dialog', () => {

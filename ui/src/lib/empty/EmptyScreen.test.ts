@@ -1,27 +1,16 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  installShell,
-  makeFile,
-  makeFrame,
-  makeReport,
-  removeShell,
-  type Answer
-} from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { makeFile, makeReport, removeShell, type Answer } from '../testing/fakeShell';
+import { mountWithHistory } from '../testing/mountWithHistory';
 import EmptyScreen from './EmptyScreen.svelte';
 import type { Report } from '../records';
 
 beforeEach(() => localStorage.clear());
 afterEach(removeShell);
 
-async function mount(history: Report[] = [], answers: Record<string, Answer> = {}) {
-  const shell = installShell({ history, ...answers });
-  const frame = makeFrame();
-  await frame.ui.loadOutput();
-  render(WithFrame, { props: { frame, view: EmptyScreen } });
-  return { shell, frame, ui: frame.ui };
+function mount(history: Report[] = [], answers: Record<string, Answer> = {}) {
+  return mountWithHistory(EmptyScreen, history, answers);
 }
 
 function production(n: number, files = [makeFile(`/out/P${n}/a.pdf`)]): Report {

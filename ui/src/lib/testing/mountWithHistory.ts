@@ -1,0 +1,26 @@
+// Mounting a view that shows past productions, as the application starts it.
+
+import { render } from '@testing-library/svelte';
+import type { Component } from 'svelte';
+import type { FrameState } from '../frame/frame.svelte';
+import type { Report } from '../records';
+import { installShell, makeFrame, type Answer } from './fakeShell';
+import WithFrame from './WithFrame.svelte';
+
+/**
+ * Mounts `view` under a fresh frame once the output folder and `history` (answered by the fake
+ * shell, with any other `answers`) are loaded; `prepare` sets the frame up before the view shows.
+ */
+export async function mountWithHistory(
+  view: Component<any>,
+  history: Report[],
+  answers: Record<string, Answer> = {},
+  prepare: (frame: FrameState) => void = () => {}
+) {
+  const shell = installShell({ history, ...answers });
+  const frame = makeFrame();
+  await frame.ui.loadOutput();
+  prepare(frame);
+  render(WithFrame, { props: { frame, view } });
+  return { shell, frame, ui: frame.ui };
+}
