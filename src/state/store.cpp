@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 
@@ -41,6 +42,9 @@ bool write_all(int fd, std::string_view data) {
 // A save writes "<name>.tmp-<suffix>" beside the file and renames it over the file.
 constexpr std::string_view kTempMark = ".tmp-";
 
+// A save lasts milliseconds; a temporary file this old was left by a save that never finished.
+constexpr std::chrono::minutes kUnfinishedSaveAge{10};
+
 // Twelve lowercase hex digits of random bytes, or the process id in decimal when the random
 // source fails.
 std::string random_suffix() {
@@ -72,6 +76,9 @@ void remove_unfinished_saves(const std::filesystem::path& path) {
     if (!name.starts_with(prefix) || !is_temp_suffix(std::string_view(name).substr(prefix.size()))) continue;
     std::error_code ignored;
     if (it->symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
+    // A recent one may belong to a save of another running copy of the program.
+    const auto written = it->last_write_time(ignored);
+    if (ignored || std::filesystem::file_time_type::clock::now() - written < kUnfinishedSaveAge) continue;
     std::filesystem::remove(it->path(), ignored);
   }
 }

@@ -58,7 +58,8 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
 
 // Removes the temporary files that saves of `path` ended before their rename (a killed
 // process, a power cut) left in its folder: regular files named exactly as
-// write_file_atomically names them, nothing else. Failures are ignored.
+// write_file_atomically names them and older than a few minutes, nothing else. Failures are
+// ignored.
 void remove_unfinished_saves(const std::filesystem::path& path);
 
 }  // namespace qm

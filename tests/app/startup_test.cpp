@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -111,8 +112,17 @@ TEST(Startup, TemporaryFilesOfInterruptedSavesAreRemovedAndNothingElse) {
       "state.json.tmp-0123456789AB",  "state.json.tmp-0123456789abc", "state.json.tmp-0123456789a",
       "state.json.tmp-",              "state.json.tmp-12345678901",   "other.json.tmp-0123456789ab",
       "state.json.tmp.0123456789ab",  "xstate.json.tmp-0123456789ab", "sub/state.json.tmp-0123456789ab"};
-  for (const std::string& name : leftovers) std::ofstream(dir / name) << "{\"half";
-  for (const std::string& name : kept) std::ofstream(dir / name) << "x";
+  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& name : leftovers) {
+    std::ofstream(dir / name) << "{\"half";
+    std::filesystem::last_write_time(dir / name, an_hour_ago);
+  }
+  // A save of another running copy may be writing this one now.
+  std::ofstream(dir / "state.json.tmp-cccccccccccc") << "{\"being written";
+  for (const std::string& name : kept) {
+    std::ofstream(dir / name) << "x";
+    std::filesystem::last_write_time(dir / name, an_hour_ago);
+  }
   std::filesystem::create_directory(dir / "state.json.tmp-aaaaaaaaaaaa");
   std::ofstream(sandbox.dir().path() / "target") << "not ours";
   std::filesystem::create_symlink(sandbox.dir().path() / "target", dir / "state.json.tmp-bbbbbbbbbbbb");
@@ -121,6 +131,7 @@ TEST(Startup, TemporaryFilesOfInterruptedSavesAreRemovedAndNothingElse) {
   ASSERT_EQ(test::invoke({}).status, 0);
   for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(read_file(dir / name), "x") << name;
+  EXPECT_EQ(read_file(dir / "state.json.tmp-cccccccccccc"), "{\"being written");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "state.json.tmp-aaaaaaaaaaaa"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "state.json.tmp-bbbbbbbbbbbb"));
   EXPECT_EQ(read_file(sandbox.dir().path() / "target"), "not ours");
