@@ -202,11 +202,23 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   bool last_telemetry = true;
   fs::path last_root;
   std::vector<std::string> forgotten;
-  // Rounds go on until both productions are answered, with at most 12 document calls open,
-  // so the store commands are spread over the productions and the run stays short.
   int round = 0;
   int first_done = -1;
   int second_done = -1;
+  // A history list answered by a store command, with what was known when it was sent: how
+  // many seeded entries were forgotten and which productions had already answered.
+  struct Listing {
+    std::size_t id;
+    std::size_t forgotten;
+    bool first_answered;
+    bool second_answered;
+  };
+  std::vector<Listing> listings;
+  auto listed = [&](std::size_t id) {
+    listings.push_back(Listing{id, forgotten.size(), ledger_->answered(first), round > 8 && ledger_->answered(second)});
+  };
+  // Rounds go on until both productions are answered, with at most 12 document calls open,
+  // so the store commands are spread over the productions and the run stays short.
   for (; round < kMinRounds || !ledger_->answered(first) || !ledger_->answered(second); ++round) {
     ASSERT_LT(round, 5000) << "the productions did not finish";
     if (round == 8) second = send("produce", job({docs[1], docs[3], sample}, " "));
@@ -228,11 +240,11 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
       case 2:
         if (forgotten.size() < static_cast<std::size_t>(kSeeded)) {
           forgotten.push_back("/old/" + std::to_string(forgotten.size()));
-          send("forget_production", {{"folder", forgotten.back()}});
+          listed(send("forget_production", {{"folder", forgotten.back()}}));
         }
         break;
       case 3:
-        send("history", Value::object());
+        listed(send("history", Value::object()));
         break;
       default:
         send("track", {{"event", "file_loaded"}, {"props", {{"pages", 2}}}});
@@ -290,6 +302,36 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
       for (const OutFile& f : r.files) EXPECT_TRUE(fs::is_regular_file(f.output)) << f.output;
     }
   }
+  // Each list a store command answered holds the seeded entries not yet forgotten and every
+  // production answered before it was sent (a production is recorded before it answers).
+  const std::string first_folder = answer_json(first)["folder"];
+  const std::string second_folder = answer_json(second)["folder"];
+  for (const Listing& l : listings) {
+    const Value list = answer_json(l.id);
+    ASSERT_TRUE(list.is_array());
+    std::size_t seeded = 0;
+    int firsts = 0;
+    int seconds = 0;
+    for (const Value& r : list) {
+      const std::string folder = r["folder"];
+      if (folder.rfind("/old/", 0) == 0) {
+        ++seeded;
+        EXPECT_GE(std::stoul(folder.substr(5)), l.forgotten) << "a forgotten entry listed again";
+      }
+      firsts += folder == first_folder;
+      seconds += folder == second_folder;
+    }
+    EXPECT_EQ(seeded, kSeeded - l.forgotten);
+    EXPECT_LE(firsts, 1);
+    EXPECT_LE(seconds, 1);
+    if (l.first_answered) {
+      EXPECT_EQ(firsts, 1);
+    }
+    if (l.second_answered) {
+      EXPECT_EQ(seconds, 1);
+    }
+  }
+
   const fs::path second_parent = fs::path(answer_json(second)["folder"].get<std::string>()).parent_path();
   EXPECT_TRUE(second_parent == roots[0] || second_parent == roots[1]) << second_parent;
   for (int i = 0; i < kSeeded; ++i) {
