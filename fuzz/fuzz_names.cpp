@@ -1,5 +1,6 @@
 // The names a production gives its files, on any text: the file name of a path is one
-// component (never holding '/', never "." or "..", valid UTF-8); a stem is its file name
+// component (never holding '/', never "." or "..", valid UTF-8), the same whether the path
+// was made text first or not; a stem is its file name
 // without the last extension; a Bates label is prefix, zero-padded number and suffix; a
 // produced file name is the composed name with only the reserved characters (and NUL, which
 // would cut the name short) replaced, one byte for one; and the free path found for it lies
@@ -90,6 +91,12 @@ void check_file_name(std::string_view path) {
   if (!name.empty() && is_valid_utf8(path)) {
     QM_FUZZ_CHECK(path.find(name) != std::string_view::npos, "a file name is a component of its path");
   }
+
+  // A path made text first has the same file name: a separator is never part of a replaced
+  // sequence.
+  const std::string as_text = qm::produce::path_text(std::string(path));
+  QM_FUZZ_CHECK(is_valid_utf8(as_text) && (as_text == path) == is_valid_utf8(path), "a path as text");
+  QM_FUZZ_CHECK(qm::produce::file_name_text(as_text) == name, "a file name does not depend on other components");
 
   const std::string stem = qm::produce::file_stem(name);
   QM_FUZZ_CHECK(stem.find('/') == std::string::npos, "a stem holds no separator");
