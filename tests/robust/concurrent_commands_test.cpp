@@ -1,7 +1,8 @@
 // Many document commands on the same and on different files while productions run and store
 // commands change the state, dispatched as the shell does (store commands at once on one
-// thread, document commands as tasks): every call is answered exactly once, and afterwards
-// the state file equals the state in memory and holds each production once.
+// thread, document commands as tasks), some of them failing: every call is answered exactly
+// once, and afterwards the state file equals the state in memory and holds each successful
+// production once.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -165,10 +167,9 @@ class ConcurrentCommands : public ::testing::Test {
 Value job(const std::vector<fs::path>& docs, const std::string& out_dir) {
   Value list = Value::array();
   for (const fs::path& doc : docs) {
-    list.push_back({{"path", doc.string()},
-                    {"redactions", Value::array({{{"page", 0},
-                                                  {"rects", Value::array({{{"x", 0.1}, {"y", 0.1}, {"w", 0.4}, {"h", 0.2}}})},
-                                                  {"label", "PII"}}})}});
+    const Value rect = {{"x", 0.1}, {"y", 0.1}, {"w", 0.4}, {"h", 0.2}};
+    const Value redaction = {{"page", 0}, {"rects", Value::array({rect})}, {"label", "PII"}};
+    list.push_back({{"path", doc.string()}, {"redactions", Value::array({redaction})}});
   }
   return {{"job",
            {{"docs", list},
@@ -194,8 +195,14 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
 
   // The first production names its folder; the second takes the output folder in force,
   // which the store commands keep switching.
-  const std::size_t first = send("produce", job(docs, (sandbox_.dir().path() / "out").string()));
+  const fs::path out = sandbox_.dir().path() / "out";
+  const std::size_t first = send("produce", job(docs, out.string()));
   std::size_t second = 0;
+  // Calls that must fail, with the start of their error text: pages past the end, a missing
+  // file, and a production that cannot open its second document and so records nothing.
+  const fs::path missing = sandbox_.dir().path() / "missing.pdf";
+  const std::string cannot_open = "Could not open this PDF (IoError(";
+  std::map<std::size_t, std::string> failures;
 
   const std::vector<std::string> document_commands = {"page_image", "page_words", "scan"};
   const Value all_kinds = Value::array({"ssn", "email", "phone", "card", "account", "ein", "dob", "date", "address"});
@@ -222,11 +229,18 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   for (; round < kMinRounds || !ledger_->answered(first) || !ledger_->answered(second); ++round) {
     ASSERT_LT(round, 5000) << "the productions did not finish";
     if (round == 8) second = send("produce", job({docs[1], docs[3], sample}, " "));
+    if (round == 12) failures[send("produce", job({docs[0], missing}, out.string()))] = cannot_open;
+    if (round % 7 == 3) failures[send("page_words", {{"path", sample.string()}, {"page", 2}})] = "PageIndexOutOfBounds";
+    if (round % 7 == 5) {
+      failures[send("page_image", {{"path", missing.string()}, {"page", 0}, {"width", 100}})] = cannot_open;
+    }
     const fs::path& doc = round % 3 == 0 ? sample : docs[round % 4];
     const int page = round % 2;
     send("page_image", {{"path", doc.string()}, {"page", page}, {"width", 120 + 40 * (round % 5)}});
     send("page_words", {{"path", doc.string()}, {"page", page}});
-    if (round % 2 == 0) send("scan", {{"path", doc.string()}, {"kinds", all_kinds}, {"terms", Value::array({"Claimant"})}});
+    if (round % 2 == 0) {
+      send("scan", {{"path", doc.string()}, {"kinds", all_kinds}, {"terms", Value::array({"Claimant"})}});
+    }
 
     switch (round % 5) {
       case 0:
@@ -256,11 +270,16 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   }
   ASSERT_TRUE(ledger_->wait_all(std::chrono::seconds(240))) << "calls left unanswered";
 
-  // Every call answered exactly once, each with its kind of success.
+  // Every call answered exactly once, each with its kind of success or its failure.
   std::size_t images = 0;
-  for (const Ledger::Entry& e : ledger_->entries()) {
+  const std::vector<Ledger::Entry> entries = ledger_->entries();
+  for (std::size_t id = 0; id < entries.size(); ++id) {
+    const Ledger::Entry& e = entries[id];
     ASSERT_EQ(e.answers, 1) << e.command;
-    if (e.command == "page_image") {
+    if (auto failure = failures.find(id); failure != failures.end()) {
+      EXPECT_EQ(e.kind, Kind::Error) << e.command;
+      EXPECT_EQ(e.text.rfind(failure->second, 0), 0u) << e.command << ": " << e.text;
+    } else if (e.command == "page_image") {
       EXPECT_EQ(e.kind, Kind::Bytes) << e.text;
       ++images;
     } else {
@@ -270,7 +289,7 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   }
   EXPECT_GE(images, static_cast<std::size_t>(kMinRounds));
   RecordProperty("rounds", round);
-  RecordProperty("calls", static_cast<int>(ledger_->entries().size()));
+  RecordProperty("calls", static_cast<int>(entries.size()));
   RecordProperty("first_production_answered_in_round", first_done);
   RecordProperty("second_production_answered_in_round", second_done);
   EXPECT_EQ(progress_events_, 8 + 6);
