@@ -136,6 +136,7 @@ void check_output_name(const std::string& name, const std::string& composed) {
   }
   QM_FUZZ_CHECK(name.find('\0') == std::string::npos && name.find('/') == std::string::npos,
                 "a produced name holds no NUL and no separator");
+  QM_FUZZ_CHECK(!name.empty() && name != "." && name != "..", "a produced name is a name of its own");
 }
 
 // Takes `taken` names of the sequence name.pdf, name (2).pdf, ... and checks the next one is
