@@ -9,41 +9,51 @@ namespace {
 constexpr int kFlattenForPrint = 1;
 constexpr int kFlattenSuccess = 1;
 
+// Flattens the source page's annotations for print, in memory (the source is never saved),
+// so that what they show becomes part of the page content.
+Result<void> flatten_annotations(pdf::EngineDocument& source, int index) {
+  const pdf::Engine& eng = pdf::engine();
+  QM_TRY(page, pdf::load_page(source, index));
+  // A failed regeneration leaves the page unflattened and is not an error.
+  if (eng.FPDFPage_Flatten(page.handle(), kFlattenForPrint) == kFlattenSuccess) eng.FPDFPage_GenerateContent(page.handle());
+  return {};
+}
+
 }  // namespace
 
+// Only the page's content and the resources it draws with are carried over, as one form
+// XObject on a fresh page of the same box and rotation. Importing the page itself would bring
+// its whole dictionary along (its XMP metadata, page actions with their scripts, private
+// application data, annotations with their comments, field values and attached files), and
+// the engine writes every imported object into the output even once nothing refers to it.
 Result<pdf::EnginePage> copy_page(pdf::EngineDocument& output, pdf::EngineDocument& source, int index) {
   const pdf::Engine& eng = pdf::engine();
+  QM_TRY_VOID(flatten_annotations(source, index));
+
+  pdf::FS_RECTF box{};
+  int rotation = 0;
+  {
+    QM_TRY(page, pdf::load_page(source, index));
+    if (!eng.FPDF_GetPageBoundingBox(page.handle(), &box)) return fail(engine_failure_text());
+    rotation = eng.FPDFPage_GetRotation(page.handle());
+  }
+
+  XObjectHandle content(eng.FPDF_NewXObjectFromPage(output.handle(), source.handle(), index));
+  if (!content.get()) return fail(engine_failure_text());
+  PageObject form(eng.FPDF_NewFormObjectFromXObject(content.get()));
+  if (!form) return fail(engine_failure_text());
+
   const int at = output.page_count();
-  const int pages[] = {index};
-  if (!eng.FPDF_ImportPagesByIndex(output.handle(), source.handle(), pages, 1, at)) {
-    return fail(engine_failure_text());
-  }
-  QM_TRY(page, pdf::load_page(output, at));
-
-  if (eng.FPDFPage_Flatten(page.handle(), kFlattenForPrint) == kFlattenSuccess) {
-    // A failed regeneration leaves the page unflattened and is not an error. The page is
-    // loaded again either way: flattening empties the loaded page's annotation list, and
-    // annotations it did not flatten must still be found and removed below.
-    eng.FPDFPage_GenerateContent(page.handle());
-    { pdf::EnginePage closed = std::move(page); }
-    QM_TRY(reloaded, pdf::load_page(output, at));
-    page = std::move(reloaded);
-  }
-
-  // Last first, so that the indexes of those still to go stay put.
-  for (int count = eng.FPDFPage_GetAnnotCount(page.handle()); count > 0;) {
-    AnnotationHandle annotation(eng.FPDFPage_GetAnnot(page.handle(), count - 1));
-    if (!annotation.get()) return fail(engine_failure_text());
-    const int at_index = eng.FPDFPage_GetAnnotIndex(page.handle(), annotation.get());
-    if (at_index < 0) return fail(engine_failure_text());
-    if (!eng.FPDFPage_RemoveAnnot(page.handle(), at_index)) return fail(engine_failure_text());
+  {
+    QM_TRY(page, output.append_page(box.right - box.left, box.top - box.bottom));
+    // The form keeps the source page's coordinates, so the new page takes the same box.
+    eng.FPDFPage_SetMediaBox(page.handle(), box.left, box.bottom, box.right, box.top);
+    eng.FPDFPage_SetRotation(page.handle(), rotation);
+    eng.FPDFPage_InsertObject(page.handle(), form.release());
     if (!eng.FPDFPage_GenerateContent(page.handle())) return fail(engine_failure_text());
-    const int left = eng.FPDFPage_GetAnnotCount(page.handle());
-    // A removal that does not shrink the list would loop for ever and leave the annotation.
-    if (left >= count) return fail(engine_failure_text());
-    count = left;
   }
-  return page;
+  // Loaded again so that its size and rotation are read from the finished page.
+  return pdf::load_page(output, at);
 }
 
 }  // namespace qm::produce

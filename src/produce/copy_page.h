@@ -6,8 +6,10 @@
 
 namespace qm::produce {
 
-// Imports page `index` of `source` at the end of `output`, flattens it for print and removes
-// every annotation that remains; gives the page, loaded and ready for stamping.
+// Appends to `output` a page that shows page `index` of `source` with its annotations
+// flattened for print, and holds nothing of the source page but what it shows: no
+// annotations, actions, metadata or other page data. Gives the page, loaded and ready for
+// stamping.
 Result<pdf::EnginePage> copy_page(pdf::EngineDocument& output, pdf::EngineDocument& source, int index);
 
 }  // namespace qm::produce

@@ -27,6 +27,7 @@ struct FixturePage {
   std::vector<FixtureLine> lines;
   bool annotations = false;  // a Square annotation with a filled appearance and a Text note
   bool form_field = false;   // a text field widget with a filled appearance
+  bool page_data = false;    // page-level XMP metadata and a page-open script
 };
 
 struct FixtureDocument {

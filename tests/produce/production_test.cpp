@@ -280,6 +280,33 @@ TEST_F(Production, NothingOfTheSourceDocumentLevelDataIsCarried) {
   EXPECT_EQ(test::engine_annotation_counts(out), (std::vector<int>{0, 0}));
 }
 
+// The file's own bytes, not a rewrite of it: a rewrite drops objects nothing refers to, and
+// the engine writes every object it ever imported.
+TEST_F(Production, CopiedPagesCarryNoAnnotationsOrPageDataEvenUnreachable) {
+  test::FixtureDocument doc = test::text_document(2, "IOTA");
+  doc.pages[1].annotations = true;
+  doc.pages[1].form_field = true;
+  doc.pages[1].page_data = true;
+  fs::path a = source("a.pdf", doc);
+  const std::vector<const char*> secrets = {"NOTESECRET", "ANNOTSECRET", "FIELDSECRET", "PAGEXMPSECRET",
+                                            "PAGEJSSECRET"};
+  const std::string source_bytes = test::read_bytes(a);
+  for (const char* secret : secrets) ASSERT_THAT(source_bytes, HasSubstr(secret));
+
+  // Only the first page is redacted: the second is copied.
+  auto report = run(job({doc_at(a, {Redaction{0, {Rect{0.1f, 0.1f, 0.1f, 0.1f}}, ""}})}));
+  ASSERT_TRUE(report.ok()) << report.error();
+  const std::string out = report->files[0].output;
+  const std::string bytes = test::read_bytes(out);
+  for (const char* secret : secrets) EXPECT_THAT(bytes, Not(HasSubstr(secret))) << secret;
+
+  // What the copied page shows stays: its text, and the annotations' appearances drawn into it.
+  const std::vector<std::string> texts = test::engine_page_texts(out);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_THAT(texts[1], HasSubstr("IOTA page 2"));
+  EXPECT_EQ(test::engine_annotation_counts(out), (std::vector<int>{0, 0}));
+}
+
 TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
   test::FixtureDocument doc = test::text_document(7, "THETA");
   doc.pages[2].annotations = true;
