@@ -15,7 +15,9 @@ Result<void> flatten_annotations(pdf::EngineDocument& source, int index) {
   const pdf::Engine& eng = pdf::engine();
   QM_TRY(page, pdf::load_page(source, index));
   // A failed regeneration leaves the page unflattened and is not an error.
-  if (eng.FPDFPage_Flatten(page.handle(), kFlattenForPrint) == kFlattenSuccess) eng.FPDFPage_GenerateContent(page.handle());
+  if (eng.FPDFPage_Flatten(page.handle(), kFlattenForPrint) == kFlattenSuccess) {
+    eng.FPDFPage_GenerateContent(page.handle());
+  }
   return {};
 }
 

@@ -272,7 +272,8 @@ void Corpus::audit(const FileRun& run, const std::filesystem::path& work) {
   std::ifstream in(text_file, std::ios::binary);
   const std::string page_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const std::string& word : split_words(page_text)) {
-    EXPECT_TRUE(is_production_text(word)) << "pdftotext finds \"" << word << "\" on the redacted page of the produced file";
+    EXPECT_TRUE(is_production_text(word))
+        << "pdftotext finds \"" << word << "\" on the redacted page of the produced file";
   }
 
 }

@@ -71,7 +71,8 @@ void write_all(int fd, const std::string& data) {
 
 }  // namespace
 
-LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits) : sandbox_(sandbox), limits_(limits) {
+LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits, std::vector<std::string> command)
+    : sandbox_(sandbox), limits_(limits) {
   // A child that dies while we write to it must not take this process with it.
   ::signal(SIGPIPE, SIG_IGN);
   fs::create_directories(sandbox_ / "data");
@@ -79,9 +80,8 @@ LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits) : sandbo
   fs::create_directories(sandbox_ / "bytes");
 
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
-  const std::string program = QM_INVOKE_PATH;
-  const std::string bytes_dir = (sandbox_ / "bytes").string();
-  std::vector<std::string> args = {program, "--serial", "--save-bytes", bytes_dir};
+  std::vector<std::string> args = std::move(command);
+  if (args.empty()) args = {QM_INVOKE_PATH, "--serial", "--save-bytes", (sandbox_ / "bytes").string()};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -206,13 +206,21 @@ CallOutcome LimitedRunner::call(const std::string& command, const json::Value& a
       if (!value || !value->is_object() || !value->contains("id") || (*value)["id"] != id) {
         outcome.kind = CallOutcome::Kind::kGarbled;
         outcome.detail = "unexpected output line: " + line;
+        kill_child();
+        dead_ = outcome.detail;
         return outcome;
       }
       outcome.answer = std::move(*value);
-      if (outcome.answer.contains("ok")) outcome.kind = CallOutcome::Kind::kOk;
-      else if (outcome.answer.contains("bytes")) outcome.kind = CallOutcome::Kind::kBytes;
-      else if (outcome.answer.contains("err") && outcome.answer["err"].is_string()) outcome.kind = CallOutcome::Kind::kError;
-      else outcome.detail = "answer of no known form: " + line;
+      const json::Value& a = outcome.answer;
+      if (a.contains("ok")) {
+        outcome.kind = CallOutcome::Kind::kOk;
+      } else if (a.contains("bytes")) {
+        outcome.kind = CallOutcome::Kind::kBytes;
+      } else if (a.contains("err") && a["err"].is_string()) {
+        outcome.kind = CallOutcome::Kind::kError;
+      } else {
+        outcome.detail = "answer of no known form: " + line;
+      }
       return outcome;
     }
 

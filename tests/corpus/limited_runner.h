@@ -49,15 +49,16 @@ struct CallOutcome {
 
 class LimitedRunner {
  public:
-  // Starts `qm-invoke --serial --save-bytes <sandbox>/bytes` with XDG_DATA_HOME and TMPDIR
-  // inside `sandbox`.
-  LimitedRunner(const std::filesystem::path& sandbox, RunLimits limits);
+  // Starts `qm-invoke --serial --save-bytes <sandbox>/bytes` (or `command`, for tests of the
+  // limits) with XDG_DATA_HOME and TMPDIR inside `sandbox`.
+  LimitedRunner(const std::filesystem::path& sandbox, RunLimits limits, std::vector<std::string> command = {});
   ~LimitedRunner();
   LimitedRunner(const LimitedRunner&) = delete;
   LimitedRunner& operator=(const LimitedRunner&) = delete;
 
   // Sends one request and waits for its answer within the per-call limit. After a hang, a
-  // crash or too much memory the child is gone and every later call fails at once.
+  // crash, too much memory or output that is not the answer, the child is gone and every
+  // later call fails at once.
   CallOutcome call(const std::string& command, const json::Value& args);
 
   // The raw bytes of the last byte answer.

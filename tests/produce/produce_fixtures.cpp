@@ -105,7 +105,8 @@ std::string build_pdf(const FixtureDocument& doc) {
                        ref(font) + " >> >>";
     if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
     if (page.page_data) {
-      const int xmp = b.add_stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'>PAGEXMPSECRET</x:xmpmeta>");
+      const int xmp =
+          b.add_stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'>PAGEXMPSECRET</x:xmpmeta>");
       const int js = b.add("<< /S /JavaScript /JS (app.alert\\('PAGEJSSECRET'\\);) >>");
       dict += " /Metadata " + ref(xmp) + " /AA << /O " + ref(js) + " >>";
     }
