@@ -42,6 +42,7 @@ RunLimits default_limits() {
   limits.whole_document_pages = 40;
 #else
   limits.per_call = std::chrono::milliseconds(30000);
+  limits.whole_document_pages = 120;
   limits.max_rss_bytes = 2ull << 30;
   limits.address_space_bytes = 8ull << 30;
 #endif

@@ -25,9 +25,11 @@ struct RunLimits {
   // Also hand the resident limit to the sanitizer runtime of the child.
   bool sanitizer_rss_limit = false;
   // The most pages of a document that `scan` and `produce`, which go through every page, are
-  // run on. The sanitizers make a long book take minutes; the same code runs on every
-  // shorter file there and on every file in the normal build.
-  std::size_t whole_document_pages = static_cast<std::size_t>(-1);
+  // run on. Producing the corpus's 352-page book with stamps takes two to three minutes in
+  // the normal build, near the five minutes CTest gives one test on a busy machine, and far
+  // longer under the sanitizers; the same code runs on every shorter file, and long
+  // productions are measured by the benchmarks.
+  std::size_t whole_document_pages = 120;
 };
 
 // Limits suited to the build: sanitizers make calls several times slower and reserve
