@@ -66,20 +66,6 @@ std::optional<std::vector<Record>> parse_csv(std::string_view text) {
   return records;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, pos);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(pos));
-      return parts;
-    }
-    parts.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-}
-
 bool needs_quotes(std::string_view field) { return field.find_first_of(",\"\n") != std::string_view::npos; }
 
 void check_row(const std::vector<std::string_view>& fields) {
@@ -159,7 +145,7 @@ void check_redaction_log(const std::vector<std::string_view>& fields, std::uint3
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string_view> fields = split(text.substr(1), text[0]);
+  const std::vector<std::string_view> fields = qm::fuzz::split(text.substr(1), text[0]);
   if (fields.size() > 64) return 0;
   check_row(fields);
   check_production_log(fields);

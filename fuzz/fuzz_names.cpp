@@ -31,20 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, pos);
-    if (end == std::string_view::npos) {
-      parts.push_back(text.substr(pos));
-      return parts;
-    }
-    parts.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-}
-
 std::uint64_t decimal(std::string_view text) {
   std::uint64_t n = 0;
   for (char c : text) {
@@ -166,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const unsigned flags = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> fields = split(text.substr(2), text[1]);
+  std::vector<std::string_view> fields = qm::fuzz::split(text.substr(2), text[1]);
   fields.resize(std::max<std::size_t>(fields.size(), 5));
 
   const std::string_view source = fields[0];
