@@ -149,6 +149,15 @@ class Driver:
         moves.append({"type": "pointerUp", "button": 0})
         self.pointer(moves)
 
+    def page_box(self, index):
+        """Page `index` of the viewer, scrolled into the middle of the view: its place in the window."""
+        return self.wait_for(f"page {index + 1} in the viewer", """
+            const el = document.querySelector('[data-page="' + arguments[0] + '"] .page');
+            if (!el) return null;
+            el.scrollIntoView({block: 'center'});
+            const r = el.getBoundingClientRect();
+            return r.width > 0 ? {left: r.left, top: r.top, width: r.width, height: r.height} : null;""", index)
+
     def screenshot(self, name):
         """Saves the window as <shots>/<name>.png; answers the PNG bytes."""
         # The capture is of the last painted frame: let the latest changes be painted first.

@@ -96,14 +96,7 @@ class JourneyTest(unittest.TestCase):
         y0 = min(r["y"] for r in covered) - 0.004
         x1 = max(r["x"] + r["w"] for r in covered) + 0.004
         y1 = max(r["y"] + r["h"] for r in covered) + 0.004
-        page = d.wait_for("the first page in the viewer", """
-            const el = document.querySelector('[data-page="0"] .page');
-            if (!el) return null;
-            el.scrollIntoView({block: 'center'});
-            const r = el.getBoundingClientRect();
-            return r.width > 0 ? {left: r.left, top: r.top, width: r.width, height: r.height} : null;""")
-        page = d.script("""const r = document.querySelector('[data-page="0"] .page').getBoundingClientRect();
-            return {left: r.left, top: r.top, width: r.width, height: r.height};""")
+        page = d.page_box(0)
         at = lambda fx, fy: (page["left"] + fx * page["width"], page["top"] + fy * page["height"])
         d.drag(at(x0, y0), at(x1, y1))
         d.wait_for("the drawn box", """

@@ -38,14 +38,6 @@ class ViewerTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.suite.close()
 
-    def page_box(self, index):
-        """The page's place in the window, with the page scrolled into the middle of the view."""
-        return self.d.script("""
-            const el = document.querySelector('[data-page="' + arguments[0] + '"] .page');
-            el.scrollIntoView({block: 'center'});
-            const r = el.getBoundingClientRect();
-            return {left: r.left, top: r.top, width: r.width, height: r.height};""", index)
-
     def at(self, box, fx, fy):
         return (box["left"] + fx * box["width"], box["top"] + fy * box["height"])
 
@@ -59,7 +51,7 @@ class ViewerTest(unittest.TestCase):
         d = self.d
         # Both pages render: each gets a decoded image as it comes into view.
         for index in (0, 1):
-            self.page_box(index)
+            d.page_box(index)
             d.wait_for(f"page {index + 1}'s image", """
                 const img = document.querySelector('[data-page="' + arguments[0] + '"] .page img.image');
                 return img && img.complete && img.naturalWidth > 0;""", index)
@@ -67,8 +59,9 @@ class ViewerTest(unittest.TestCase):
                          "Page 2 of 2")
 
         # The box tool: a drag of a few pixels is a click and makes nothing; a real drag a mark.
-        box = self.page_box(0)
-        d.drag(self.at(box, 0.60, 0.80), (self.at(box, 0.60, 0.80)[0] + 2, self.at(box, 0.60, 0.80)[1] + 2))
+        box = d.page_box(0)
+        start = self.at(box, 0.60, 0.80)
+        d.drag(start, (start[0] + 2, start[1] + 2))
         self.assertEqual(d.script(COUNT_MARKS, 0), 0)
         d.drag(self.at(box, 0.55, 0.75), self.at(box, 0.85, 0.82))
         d.wait_for("the drawn box", COUNT_IS, 0, 1)
@@ -78,7 +71,7 @@ class ViewerTest(unittest.TestCase):
         # The word tool: the hovered word is outlined, a click on it marks just that word.
         d.click("//button[@title='Click words (W)']")
         r = self.word("Holloway")
-        box = self.page_box(0)
+        box = d.page_box(0)
         x, y = self.at(box, r["x"] + r["w"] / 2, r["y"] + r["h"] / 2)
         # The page fetches its words when the pointer enters it, so the outline may only
         # follow a later move.
@@ -110,7 +103,7 @@ class ViewerTest(unittest.TestCase):
         self.assertIn("Redacted: Holloway", d.script(f"return [...{MARKS}].map((m) => m.title);", 0))
         groups = d.script("return [...document.querySelectorAll('.find .group .group-name')].map((g) => g.textContent);")
         self.assertEqual(groups[0], "SSNs")
-        self.page_box(0)
+        d.page_box(0)
         d.screenshot("viewer-marks")
 
         # A hit switched off stays listed and is drawn dashed; undo switches it on again.
