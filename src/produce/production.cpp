@@ -67,6 +67,18 @@ int create_folder_all(const fs::path& path) {
   return error;
 }
 
+// Creates `path` itself as a new folder (missing folders above it too). EEXIST when it is
+// already there, so two runs never share one production folder.
+int create_new_folder(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return EINVAL;
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  const fs::path parent = path.parent_path();
+  if (parent.empty() || parent == path) return ENOENT;
+  if (int up = create_folder_all(parent); up != 0) return up;
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
 struct Run {
   const Job& job;
   const ProgressSink& progress;
@@ -189,8 +201,13 @@ Result<Report> produce_body(const Job& job, const ProgressSink& progress, const 
   const std::tm start = local_now();
   Run run{job, progress, options, {}, 0, 0, false, 0, 0, 0, {}, {}};
 
-  run.folder = unique_output_path(job.out_dir, production_folder_name(start), "");
-  if (int error = create_folder_all(run.folder); error != 0) {
+  // A run started in the same minute may take the free name between the look and the making.
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    run.folder = unique_output_path(job.out_dir, production_folder_name(start), "");
+    error = create_new_folder(run.folder);
+  }
+  if (error != 0) {
     return fail("Cannot create the output folder " + path_text(run.folder) + ": " + os_error_text(error));
   }
 

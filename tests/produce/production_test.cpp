@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "produce/digest.h"
 #include "produce_fixtures.h"
@@ -328,6 +330,29 @@ TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
   const std::string two = timeless(test::read_bytes(ahead->files[0].output));
   EXPECT_GT(one.size(), 10000u);
   EXPECT_TRUE(one == two) << "the outputs differ in more than their creation time";
+}
+
+TEST_F(Production, RunsStartedTogetherNeverShareAFolder) {
+  fs::path a = source("a.pdf", test::text_document(2, "ONE"));
+  const Job j = job({doc_at(a)});
+  constexpr int kRuns = 6;
+  std::vector<Result<Report>> reports(kRuns, fail("not run"));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] { reports[i] = produce_body(j, {}, {}); });
+  }
+  for (std::thread& t : threads) t.join();
+
+  std::set<std::string> folders;
+  for (const Result<Report>& r : reports) {
+    ASSERT_TRUE(r.ok()) << r.error();
+    folders.insert(r->folder);
+    ASSERT_EQ(r->files.size(), 1u);
+    // Each logged digest is still that of the file on disk: no run wrote over another's.
+    EXPECT_EQ(r->files[0].sha256, hex_digest(sha256_digest(test::read_bytes(r->files[0].output))));
+  }
+  EXPECT_EQ(folders.size(), static_cast<std::size_t>(kRuns));
+  EXPECT_EQ(folder_entries((dir_ / "out").string()).size(), static_cast<std::size_t>(kRuns));
 }
 
 }  // namespace
