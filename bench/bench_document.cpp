@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/paths.h"
 #include "core/panic.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
@@ -12,7 +13,7 @@
 namespace qm::bench {
 
 ScratchFolder::ScratchFolder(const std::string& name) {
-  std::string pattern = "/tmp/qm-" + name + "-XXXXXX";
+  std::string pattern = (temp_dir() / ("qm-" + name + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) fatal("cannot make the benchmark folder");
   path_ = pattern;
 }

@@ -1,11 +1,14 @@
 #include "app/settings_info.h"
 
+#include <iterator>
+
 #include "core/json_write.h"
+#include "detect/rules.h"
 
 namespace qm {
 
 std::vector<std::string> SettingsInfo::offered_kinds() {
-  return {"ssn", "email", "phone", "card", "account", "ein", "dob", "date", "address"};
+  return {std::begin(detect::kRuleKinds), std::end(detect::kRuleKinds)};
 }
 
 void SettingsInfo::serialize(std::string& out) const {

@@ -54,21 +54,6 @@ class PageObject {
   pdf::FPDF_PAGEOBJECT object_ = nullptr;
 };
 
-// An annotation handle, closed when dropped (the annotation itself stays on its page).
-class AnnotationHandle {
- public:
-  explicit AnnotationHandle(pdf::FPDF_ANNOTATION annotation) : annotation_(annotation) {}
-  AnnotationHandle(const AnnotationHandle&) = delete;
-  AnnotationHandle& operator=(const AnnotationHandle&) = delete;
-  ~AnnotationHandle() {
-    if (annotation_) pdf::engine().FPDFPage_CloseAnnot(annotation_);
-  }
-  pdf::FPDF_ANNOTATION get() const { return annotation_; }
-
- private:
-  pdf::FPDF_ANNOTATION annotation_;
-};
-
 // The engine's text form: UTF-16LE code units ending in a zero unit.
 std::u16string engine_text(std::string_view utf8);
 
