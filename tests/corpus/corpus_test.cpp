@@ -66,13 +66,21 @@ std::pair<int, int> jpeg_size(const std::vector<std::uint8_t>& b) {
   return {0, 0};
 }
 
-// Whether `word` is (part of) one of the texts the production itself writes on the page: a
-// stamp wider than a tiny page is cut into pieces by text extraction.
-bool is_production_text(const std::string& word) {
-  for (const char* own : {kBatesFirst, kLegend, kReason}) {
-    if (std::string_view(own).find(word) != std::string_view::npos) return true;
+// The words of a page that the production did not write itself, joined by spaces. Its own
+// texts (stamp, legend, reason) are cut only at the page's or a box's edge, so a piece of one
+// is where it begins or ends ("1" of a stamp pushed off a tiny page); a leaked "0" or "it" is
+// neither.
+std::string foreign_text(const std::vector<std::string>& words) {
+  std::string foreign;
+  for (const std::string& w : words) {
+    bool own = false;
+    for (const char* text : {kBatesFirst, kLegend, kReason}) {
+      const std::string_view t(text);
+      own = own || (!w.empty() && (t.starts_with(w) || t.ends_with(w)));
+    }
+    if (!own) foreign += (foreign.empty() ? "" : " ") + w;
   }
-  return false;
+  return foreign;
 }
 
 std::string describe(const CallOutcome& o) { return o.answered() ? o.answer.dump() : o.detail; }
@@ -244,10 +252,9 @@ FileRun Corpus::exercise(const std::string& path, const std::filesystem::path& w
       EXPECT_EQ(words.kind, CallOutcome::Kind::kOk) << "page_words of the produced file: " << describe(words);
     }
     if (words.kind == CallOutcome::Kind::kOk) {
-      for (const json::Value& w : words.ok()) {
-        EXPECT_TRUE(is_production_text(w.at("t").get<std::string>()))
-            << "the redacted page of the produced file holds the text " << w.at("t").dump();
-      }
+      std::vector<std::string> texts;
+      for (const json::Value& w : words.ok()) texts.push_back(w.at("t").get<std::string>());
+      EXPECT_EQ(foreign_text(texts), "") << "the engine reads source text on the redacted page of the produced file";
     }
   }
 
@@ -271,10 +278,8 @@ void Corpus::audit(const FileRun& run, const std::filesystem::path& work) {
   ASSERT_TRUE(text.started && text.exit_code == 0) << "pdftotext failed on the produced file: " << text.err;
   std::ifstream in(text_file, std::ios::binary);
   const std::string page_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const std::string& word : split_words(page_text)) {
-    EXPECT_TRUE(is_production_text(word))
-        << "pdftotext finds \"" << word << "\" on the redacted page of the produced file";
-  }
+  EXPECT_EQ(foreign_text(split_words(page_text)), "")
+      << "pdftotext finds source text on the redacted page of the produced file";
 
 }
 

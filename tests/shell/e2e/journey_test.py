@@ -158,6 +158,11 @@ class JourneyTest(unittest.TestCase):
         for secret in SECRETS:
             self.assertNotIn(secret, text)
             self.assertNotIn(secret.encode(), raw)
+        # Each word under the drawn box is gone on its own, not just the phrase.
+        first_page = subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf, "-"], check=True,
+                                    capture_output=True, text=True).stdout
+        for word in HAND_MARKED:
+            self.assertNotIn(word, first_page)
         for stamp in ("DOC000001", "DOC000002"):
             self.assertEqual(text.count(stamp), 1, text)
         self.assertEqual(text.count(LEGEND), 2, text)
