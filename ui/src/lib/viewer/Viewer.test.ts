@@ -99,6 +99,21 @@ describe('page images', () => {
     expect(ui.error).toBe('render failed');
   });
 
+  it('stamps the numbers that continue from the documents before this one', () => {
+    const ui = new UiStore();
+    ui.bates.enabled = true;
+    ui.docs.push({ ...doc(3), path: '/first.pdf' }, { ...doc(2), path: '/second.pdf' });
+    ui.current = 1;
+    const frame = new FrameState(ui, async () => []);
+    const source = { pageImage: vi.fn(async () => 'blob:x'), pageWords: vi.fn(async () => []) };
+    render(FrameHarness, {
+      props: { frame, view: Viewer as unknown as Component<Record<string, unknown>>, props: { source } }
+    });
+    flushSync();
+    const stamps = [...document.querySelectorAll('.page .stamp:not(.legend)')].map((s) => s.textContent);
+    expect(stamps).toEqual(['DOC000004', 'DOC000005']);
+  });
+
   it('shows a caption under each page', () => {
     setup({ pages: 2 });
     expect(screen.getByText('Page 2 of 2')).toBeInTheDocument();
@@ -125,6 +140,16 @@ describe('box tool', () => {
       expect(ui.doc!.marks[0]).toMatchObject({ source: 'manual', on: true });
       expect(ui.selected).toBe(ui.doc!.marks[0].id);
     }
+    expect(page.querySelector('.draft')).toBeNull();
+  });
+
+  it('a drag the system cancels makes no mark', () => {
+    const { ui, page } = setup();
+    fireEvent.pointerDown(page, { button: 0, clientX: 10, clientY: 10, pointerId: 1 });
+    fireEvent.pointerMove(page, { clientX: 60, clientY: 60, pointerId: 1 });
+    fireEvent.pointerCancel(page, { pointerId: 1 });
+    flushSync();
+    expect(ui.doc!.marks).toHaveLength(0);
     expect(page.querySelector('.draft')).toBeNull();
   });
 
