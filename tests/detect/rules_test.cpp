@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A letter outside ASCII is a word character: no boundary before the digits.
         PatternCase{"ssn", "\xC3\xA9" "123-45-6789", V{}},
         PatternCase{"email", "Email: Casey.Holloway@Example.COM, x@y.z", V{"Casey.Holloway@Example.COM"}},
+        // Two-letter top-level domains, also after a country's second level.
+        PatternCase{"email", "a@firm.co.uk; x@y.io", V{"a@firm.co.uk", "x@y.io"}},
         PatternCase{"phone", "(555) 201-4477; 555-201-4477; +1 555.201.4477",
                     V{"(555) 201-4477", "555-201-4477", "+1 555.201.4477"}},
         // Unicode white space separates phone groups.

@@ -101,6 +101,7 @@ TEST(RasterSize, BudgetKeepsOrdinaryPagesAndBoundsExtremeOnes) {
       {14400, 14400, 4000, true},   // the largest square page
       {14400, 3, 4000, true},       // a ribbon: one row
       {612, 14400, 4000, false},    // tall: pixel budget
+      {612, 5000, 5100, false},     // tall within the side limit: the height counts
       {3, 14400, 4000, false},      // extreme: side limit
       {200, 14400, 4000, false},
   };
@@ -121,6 +122,11 @@ TEST(RasterSize, BudgetKeepsOrdinaryPagesAndBoundsExtremeOnes) {
     EXPECT_TRUE(static_cast<std::int64_t>(more.width) * more.height > pdf::kMaxRasterPixels ||
                 more.height > pdf::kMaxRasterSide);
   }
+}
+
+TEST(RasterSize, BudgetGivesTheLargestWidthThatFitsToThePixel) {
+  // 5074 px gives 5074 x 9460, just over the budget; 5073 x 9458 is just within it.
+  EXPECT_EQ(pdf::bounded_raster_width(612, 1141, 5100), 5073);
 }
 
 TEST_F(PageRenderTest, ExtremePageIsDrawnWithinTheBudget) {

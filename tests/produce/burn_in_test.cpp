@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/copy_page.h"
+#include "produce/jpeg.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -91,6 +92,18 @@ TEST_F(BurnIn, PaintsExactlyTheMarkedPixelsWithTheOverlap) {
       }
     }
   }
+}
+
+TEST_F(BurnIn, PictureIsTheDrawnPageEncodedAtQuality85) {
+  pdf::EngineDocument source = open(blank_page());
+  Redaction r{0, {{0.1f, 0.1f, 0.3f, 0.2f}}, ""};
+  auto drawn = draw_redacted_page(source, 0, {&r}, 150);
+  ASSERT_TRUE(drawn.ok()) << drawn.error();
+  auto expected = encode_jpeg(drawn->image, 85);
+  ASSERT_TRUE(expected.ok()) << expected.error();
+  auto picture = burned_picture(source, 0, {&r}, 150);
+  ASSERT_TRUE(picture.ok()) << picture.error();
+  EXPECT_TRUE(picture->jpeg == *expected) << "the page picture is not the quality-85 encoding of the drawn page";
 }
 
 TEST_F(BurnIn, ProducedPageShowsTheBoxOnAPictureOfThePageSize) {
