@@ -4,16 +4,13 @@
 
 namespace qm {
 
+void Rect::write(json::Writer& json) const {
+  json.begin_object().key("x").f32(x).key("y").f32(y).key("w").f32(w).key("h").f32(h).end_object();
+}
+
 void Rect::serialize(std::string& out) const {
-  out += "{\"x\":";
-  json::write_f32(out, x);
-  out += ",\"y\":";
-  json::write_f32(out, y);
-  out += ",\"w\":";
-  json::write_f32(out, w);
-  out += ",\"h\":";
-  json::write_f32(out, h);
-  out += "}";
+  json::Writer json(out);
+  write(json);
 }
 
 }  // namespace qm

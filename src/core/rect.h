@@ -6,6 +6,10 @@
 
 namespace qm {
 
+namespace json {
+class Writer;
+}
+
 struct Rect {
   float x = 0;
   float y = 0;
@@ -14,7 +18,8 @@ struct Rect {
 
   bool operator==(const Rect&) const = default;
 
-  // Appends {"x":..,"y":..,"w":..,"h":..} with the shortest round-trip float forms.
+  // {"x":..,"y":..,"w":..,"h":..} with the shortest round-trip float forms.
+  void write(json::Writer& json) const;
   void serialize(std::string& out) const;
 };
 

@@ -4,30 +4,24 @@
 
 namespace qm::detect {
 
+void Hit::write(json::Writer& json) const {
+  json.begin_object().key("page").u64(page).key("kind").string(kind).key("text").string(text);
+  json.key("rects").begin_array();
+  for (const Rect& r : rects) r.write(json);
+  json.end_array().key("conf").f32(conf).end_object();
+}
+
 void Hit::serialize(std::string& out) const {
-  out += "{\"page\":";
-  out += std::to_string(page);
-  out += ",\"kind\":";
-  json::write_string(out, kind);
-  out += ",\"text\":";
-  json::write_string(out, text);
-  out += ",\"rects\":[";
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    if (i) out += ',';
-    rects[i].serialize(out);
-  }
-  out += "],\"conf\":";
-  json::write_f32(out, conf);
-  out += '}';
+  json::Writer json(out);
+  write(json);
 }
 
 std::string serialize_hits(const std::vector<Hit>& hits) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (i) out += ',';
-    hits[i].serialize(out);
-  }
-  out += ']';
+  std::string out;
+  json::Writer json(out);
+  json.begin_array();
+  for (const Hit& hit : hits) hit.write(json);
+  json.end_array();
   return out;
 }
 

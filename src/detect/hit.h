@@ -8,6 +8,10 @@
 
 #include "core/rect.h"
 
+namespace qm::json {
+class Writer;
+}
+
 namespace qm::detect {
 
 struct Hit {
@@ -20,6 +24,7 @@ struct Hit {
   bool operator==(const Hit&) const = default;
 
   // {"page":..,"kind":..,"text":..,"rects":[..],"conf":..}
+  void write(json::Writer& json) const;
   void serialize(std::string& out) const;
 };
 

@@ -25,12 +25,10 @@ char32_t code_point_at(const std::string& text, std::size_t offset) {
 
 }  // namespace
 
-void Word::serialize(std::string& out) const {
-  out += "{\"t\":";
-  json::write_string(out, t);
-  out += ",\"r\":";
-  r.serialize(out);
-  out += "}";
+void Word::write(json::Writer& json) const {
+  json.begin_object().key("t").string(t).key("r");
+  r.write(json);
+  json.end_object();
 }
 
 std::vector<Word> words_of(const PageText& text) {
@@ -61,12 +59,11 @@ std::vector<Word> words_of(const PageText& text) {
 }
 
 std::string serialize_words(const std::vector<Word>& words) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i) out += ',';
-    words[i].serialize(out);
-  }
-  out += ']';
+  std::string out;
+  json::Writer json(out);
+  json.begin_array();
+  for (const Word& word : words) word.write(json);
+  json.end_array();
   return out;
 }
 

@@ -9,6 +9,10 @@
 #include "core/result.h"
 #include "pdf/page_text.h"
 
+namespace qm::json {
+class Writer;
+}
+
 namespace qm::pdf {
 
 struct Word {
@@ -16,7 +20,7 @@ struct Word {
   Rect r;         // the union of its characters' boxes
 
   // {"t":..,"r":{..}}
-  void serialize(std::string& out) const;
+  void write(json::Writer& json) const;
 };
 
 // Maximal runs of characters outside the Unicode White_Space set, each with the union of its
