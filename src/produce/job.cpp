@@ -4,11 +4,9 @@ namespace qm {
 
 namespace {
 
-using json::Member;
 using json::member;
 using json::Value;
 
-Result<std::string> text(const Value& v) { return json::read_string(v); }
 Result<std::uint64_t> u64(const Value& v) { return json::read_u64(v, "u64"); }
 Result<std::uint64_t> usize(const Value& v) { return json::read_u64(v, "usize"); }
 
@@ -17,17 +15,17 @@ Result<Redaction> read_redaction(const Value& v) {
   QM_TRY_VOID(json::read_record(v, "struct Redaction", "struct Redaction with 3 elements",
                                 {member("page", false, r.page, json::read_u16),
                                  member("rects", false, r.rects, deserialize_rect_list),
-                                 member("label", true, r.label, text)}));
+                                 member("label", true, r.label, json::read_string)}));
   return r;
 }
 
 Result<JobDoc> read_job_doc(const Value& v) {
   JobDoc d;
   QM_TRY_VOID(json::read_record(v, "struct JobDoc", "struct JobDoc with 4 elements",
-                                {member("path", false, d.path, text),
+                                {member("path", false, d.path, json::read_string),
                                  member("redactions", true, d.redactions, Redaction::deserialize_list),
-                                 member("request", true, d.request, text),
-                                 member("description", true, d.description, text)}));
+                                 member("request", true, d.request, json::read_string),
+                                 member("description", true, d.description, json::read_string)}));
   return d;
 }
 
@@ -55,12 +53,12 @@ Result<Bates> Bates::deserialize(const Value& v) {
   Bates b;
   QM_TRY_VOID(json::read_record(v, "struct Bates", "struct Bates with 9 elements",
                                 {member("enabled", false, b.enabled, json::read_bool),
-                                 member("prefix", false, b.prefix, text), member("start", false, b.start, u64),
-                                 member("digits", false, b.digits, usize), member("suffix", true, b.suffix, text),
-                                 member("position", false, b.position, text),
+                                 member("prefix", false, b.prefix, json::read_string), member("start", false, b.start, u64),
+                                 member("digits", false, b.digits, usize), member("suffix", true, b.suffix, json::read_string),
+                                 member("position", false, b.position, json::read_string),
                                  member("size", false, b.size, json::read_f32),
                                  member("margin", false, b.margin, json::read_f32),
-                                 member("legend", true, b.legend, text)}));
+                                 member("legend", true, b.legend, json::read_string)}));
   return b;
 }
 
@@ -69,7 +67,7 @@ Result<Job> Job::deserialize(const Value& v) {
   QM_TRY_VOID(json::read_record(v, "struct Job", "struct Job with 5 elements",
                                 {member("docs", false, j.docs, JobDoc::deserialize_list),
                                  member("bates", false, j.bates, Bates::deserialize),
-                                 member("out_dir", false, j.out_dir, text),
+                                 member("out_dir", false, j.out_dir, json::read_string),
                                  member("name_by_bates", false, j.name_by_bates, json::read_bool),
                                  member("dpi", false, j.dpi, json::read_u16)}));
   return j;

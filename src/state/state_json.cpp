@@ -11,25 +11,22 @@ namespace qm {
 
 namespace {
 
-using json::Member;
 using json::member;
 using json::Value;
 
-Result<std::string> text(const Value& v) { return json::read_string(v); }
-Result<std::uint32_t> count(const Value& v) { return json::read_u32(v); }
 
 Result<OutFile> read_out_file(const Value& v) {
   OutFile f;
   QM_TRY_VOID(json::read_record(v, "struct OutFile", "struct OutFile with 9 elements",
-                                {member("source", false, f.source, text),
-                                 member("output", false, f.output, text),
-                                 member("first", false, f.first, text),
-                                 member("last", false, f.last, text),
-                                 member("pages", false, f.pages, count),
-                                 member("redactions", false, f.redactions, count),
-                                 member("sha256", false, f.sha256, text),
-                                 member("request", true, f.request, text),
-                                 member("description", true, f.description, text)}));
+                                {member("source", false, f.source, json::read_string),
+                                 member("output", false, f.output, json::read_string),
+                                 member("first", false, f.first, json::read_string),
+                                 member("last", false, f.last, json::read_string),
+                                 member("pages", false, f.pages, json::read_u32),
+                                 member("redactions", false, f.redactions, json::read_u32),
+                                 member("sha256", false, f.sha256, json::read_string),
+                                 member("request", true, f.request, json::read_string),
+                                 member("description", true, f.description, json::read_string)}));
   return f;
 }
 
@@ -37,12 +34,12 @@ Result<Report> read_report(const Value& v) {
   Report r;
   auto files = [](const Value& x) { return json::read_list<OutFile>(x, read_out_file); };
   QM_TRY_VOID(json::read_record(v, "struct Report", "struct Report with 6 elements",
-                                {member("folder", true, r.folder, text),
-                                 member("created", true, r.created, text),
+                                {member("folder", true, r.folder, json::read_string),
+                                 member("created", true, r.created, json::read_string),
                                  member("files", false, r.files, files),
-                                 member("log", false, r.log, text),
-                                 member("redaction_log", false, r.redaction_log, text),
-                                 member("pages", false, r.pages, count)}));
+                                 member("log", false, r.log, json::read_string),
+                                 member("redaction_log", false, r.redaction_log, json::read_string),
+                                 member("pages", false, r.pages, json::read_u32)}));
   return r;
 }
 
@@ -50,7 +47,7 @@ Result<State> read_state(const Value& v) {
   State s;
   auto history = [](const Value& x) { return json::read_list<Report>(x, read_report); };
   QM_TRY_VOID(json::read_record(v, "struct State", "struct State with 5 elements",
-                                {member("install_id", false, s.install_id, text),
+                                {member("install_id", false, s.install_id, json::read_string),
                                  member("telemetry", false, s.telemetry, json::read_bool),
                                  member("output_root", true, s.output_root, json::read_optional_string),
                                  member("history", true, s.history, history),
