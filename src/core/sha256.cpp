@@ -2,20 +2,31 @@
 
 #include <openssl/evp.h>
 
+#include "core/panic.h"
+
 namespace qm {
 
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+Sha256 sha256_digest(std::string_view bytes) {
+  Sha256 digest{};
   unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 15]);
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 ||
+      len != digest.size()) {
+    throw Panic("SHA-256 digest failed");
   }
-  return out;
+  return digest;
 }
+
+std::string hex_digest(const Sha256& digest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(digest.size() * 2);
+  for (std::uint8_t byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
+}
+
+std::string sha256_hex(std::string_view bytes) { return hex_digest(sha256_digest(bytes)); }
 
 }  // namespace qm

@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "core/json_write.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "pdf/engine_document.h"
 #include "produce/bates.h"
 #include "produce/burn_geometry.h"
 #include "produce/copy_page.h"
 #include "produce/csv_log.h"
-#include "produce/digest.h"
 #include "produce/io_error.h"
 #include "produce/names.h"
 #include "produce/picture_pipeline.h"

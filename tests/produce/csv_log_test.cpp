@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "produce/digest.h"
+#include "core/sha256.h"
 #include "produce/io_error.h"
 #include "produce/redaction_log.h"
 #include "support/test_support.h"

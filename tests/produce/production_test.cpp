@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "produce/digest.h"
+#include "core/sha256.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
