@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -80,6 +81,14 @@ Result<void> open_with_default_handler(std::string_view target) {
   if (xdg.spawn_error != 0) return fail(what + "could not start gio or xdg-open: " + os_error_text(xdg.spawn_error));
   if (WIFEXITED(xdg.status) && WEXITSTATUS(xdg.status) == 0) return {};
   return fail(what + "xdg-open ended with " + status_text(xdg.status));
+}
+
+void open_in_background(std::string target, Responder reply) {
+  std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
+    Result<void> done = open_with_default_handler(target);
+    if (!done.ok()) return reply.error(done.error());
+    reply.null();
+  }).detach();
 }
 
 }  // namespace qm
