@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -84,11 +85,17 @@ Result<void> open_with_default_handler(std::string_view target) {
 }
 
 void open_in_background(std::string target, Responder reply) {
-  std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
-    Result<void> done = open_with_default_handler(target);
-    if (!done.ok()) return reply.error(done.error());
-    reply.null();
-  }).detach();
+  try {
+    std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
+      Result<void> done = open_with_default_handler(target);
+      if (!done.ok()) return reply.error(done.error());
+      reply.null();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the reply went down with the unstarted task and has answered that
+    // the command ended without an answer. Callers may be toolkit callbacks, which nothing
+    // may be thrown through.
+  }
 }
 
 }  // namespace qm
