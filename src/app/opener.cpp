@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -80,6 +82,20 @@ Result<void> open_with_default_handler(std::string_view target) {
   if (xdg.spawn_error != 0) return fail(what + "could not start gio or xdg-open: " + os_error_text(xdg.spawn_error));
   if (WIFEXITED(xdg.status) && WEXITSTATUS(xdg.status) == 0) return {};
   return fail(what + "xdg-open ended with " + status_text(xdg.status));
+}
+
+void open_in_background(std::string target, Responder reply) {
+  try {
+    std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
+      Result<void> done = open_with_default_handler(target);
+      if (!done.ok()) return reply.error(done.error());
+      reply.null();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the reply went down with the unstarted task and has answered that
+    // the command ended without an answer. Callers may be toolkit callbacks, which nothing
+    // may be thrown through.
+  }
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 // The folder productions are written into when a job names none.
 
 #include <string>
+#include <string_view>
 
 #include "state/state.h"
 
@@ -11,6 +12,9 @@ class Store;
 
 // The product folder's name under the documents folder.
 inline constexpr const char* kProductFolderName = "Quillmark";
+
+// The answer of `set_output_root` for a path holding a NUL byte, which no folder can have.
+inline constexpr std::string_view kNulInOutputRootText = "The output folder path contains a NUL character";
 
 // The output folder in force: the stored `output_root` exactly as stored when set, else
 // <home>/Documents/Quillmark (the temporary folder standing in for the documents folder

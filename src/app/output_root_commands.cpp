@@ -13,6 +13,9 @@ void output_root_command(CommandMessage& msg, Store& store) { msg.reply.text(ens
 void set_output_root_command(CommandMessage& msg, Store& store) {
   Result<std::string> path = arg_string(msg, "path");
   if (!path.ok()) return msg.reply.error(path.error());
+  // The system would read such a path cut at the NUL and make another folder; refused before
+  // anything is stored, so the folder in force stays.
+  if (path->find('\0') != std::string::npos) return msg.reply.error(std::string(kNulInOutputRootText));
   {
     Store::Guard guard = store.lock();
     // Blank means "back to the default folder"; anything else is kept exactly as typed,

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
+#include "app/command.h"
 
 namespace qm {
 
@@ -17,9 +17,10 @@ class Store;
 bool rating_offer(Store& store, std::string_view channel);
 
 // Records the user's answer (saved before anything else, so the prompt is not offered again
-// even when the rest fails), counts it, and for a yes opens the store's review page. The
-// error is the opener's message text.
-Result<void> rate_app(Store& store, bool rate);
+// even when the rest fails), counts it, and for a yes opens the store's review page. Answers
+// `reply` with null or an error text (the opener's message); the opening runs on a thread of
+// its own and answers from there, so the caller does not wait for the desktop's handler.
+void rate_app(Store& store, bool rate, Responder reply);
 
 // The store review address of this build.
 std::string store_review_address();

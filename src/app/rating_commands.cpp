@@ -34,7 +34,7 @@ bool rating_offer(Store& store, std::string_view channel) {
   return !store.snapshot().rating_asked;
 }
 
-Result<void> rate_app(Store& store, bool rate) {
+void rate_app(Store& store, bool rate, Responder reply) {
   {
     Store::Guard guard = store.lock();
     guard->rating_asked = true;
@@ -42,12 +42,12 @@ Result<void> rate_app(Store& store, bool rate) {
   store.save();
   if (!rate) {
     track_event(store, "rate_dismissed", std::nullopt);
-    return {};
+    return reply.null();
   }
   track_event(store, "rate_clicked", std::nullopt);
-  const std::string address = store_review_address();
-  if (address.empty()) return fail("No store review address is configured in this build");
-  return open_with_default_handler(address);
+  std::string address = store_review_address();
+  if (address.empty()) return reply.error("No store review address is configured in this build");
+  open_in_background(std::move(address), std::move(reply));
 }
 
 void rating_offer_command(CommandMessage& msg, Store& store) {
@@ -57,9 +57,7 @@ void rating_offer_command(CommandMessage& msg, Store& store) {
 void rate_app_command(CommandMessage& msg, Store& store) {
   Result<bool> rate = arg_bool(msg, "rate");
   if (!rate.ok()) return msg.reply.error(rate.error());
-  Result<void> done = rate_app(store, *rate);
-  if (!done.ok()) return msg.reply.error(done.error());
-  msg.reply.null();
+  rate_app(store, *rate, std::move(msg.reply));
 }
 
 }  // namespace qm

@@ -28,9 +28,9 @@ std::string csv_row(const std::vector<std::string_view>& fields) {
 
 Result<std::string> write_csv_file(const std::filesystem::path& folder, std::string_view base,
                                    std::string_view content) {
-  std::filesystem::path path = unique_output_path(folder, base, "csv");
-  QM_TRY_VOID(write_whole_file(path, content));
-  return path_text(path);
+  NewFile file = write_new_file(folder, base, "csv", content);
+  if (!file.written.ok()) return std::move(file.written).take_error();
+  return path_text(file.path);
 }
 
 std::string cannot_write_message(const std::filesystem::path& path, std::string_view io_error_text) {

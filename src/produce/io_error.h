@@ -1,5 +1,5 @@
 #pragma once
-// Input/output failures as the user reads them, and writing a file in one piece.
+// Input/output failures as the user reads them, and writing a new file in one piece.
 
 #include <cstddef>
 #include <filesystem>
@@ -16,8 +16,20 @@ std::string os_error_text(int errno_value);
 // The text of a write that made no progress although bytes were left.
 inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
 
-// Creates or truncates `path` (permission bits 0666 before the file-creation mask) and writes
-// `bytes` in full. A failure gives the I/O error's text alone; a partly written file stays.
-Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// Where write_new_file put a file, or on failure the name it was to have, and how it went.
+struct NewFile {
+  std::filesystem::path path;
+  Result<void> written;
+};
+
+// Writes `bytes` as a new file inside `folder` under the first free name of the naming rules
+// (`base`, then `base (2)`, `base (3)`, ..., each followed by "." + `extension` when that is
+// not empty; permission bits 0666 before the file-creation mask). The bytes go to a temporary
+// file in the same folder and take the name only once they are all written and flushed to
+// the disk; an entry that took the name meanwhile is never replaced, the next free name is
+// used instead. A failure gives the I/O error's text alone and removes the temporary file, so
+// no file carries the name.
+NewFile write_new_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
+                       std::string_view bytes);
 
 }  // namespace qm::produce

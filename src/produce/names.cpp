@@ -52,20 +52,23 @@ std::string production_folder_name(const std::tm& local_start) {
 
 std::string created_text(const std::tm& local_start) { return format_time(local_start, "%Y-%m-%d %H:%M"); }
 
+std::filesystem::path numbered_output_path(const std::filesystem::path& folder, std::string_view base,
+                                           std::string_view extension, std::int64_t counter) {
+  std::string name(base);
+  if (counter > 1) name += " (" + std::to_string(counter) + ")";
+  if (!extension.empty()) {
+    name += '.';
+    name += extension;
+  }
+  return folder / name;
+}
+
 std::filesystem::path unique_output_path(const std::filesystem::path& folder, std::string_view base,
                                          std::string_view extension) {
-  auto name = [&](std::string stem) {
-    if (!extension.empty()) {
-      stem += '.';
-      stem += extension;
-    }
-    return folder / stem;
-  };
-  std::filesystem::path candidate = name(std::string(base));
+  std::int64_t counter = 1;
+  std::filesystem::path candidate = numbered_output_path(folder, base, extension, counter);
   // Any failed status query counts as free: the creation that follows reports the real error.
-  for (std::int64_t counter = 2; entry_exists(candidate); ++counter) {
-    candidate = name(std::string(base) + " (" + std::to_string(counter) + ")");
-  }
+  while (entry_exists(candidate)) candidate = numbered_output_path(folder, base, extension, ++counter);
   return candidate;
 }
 

@@ -27,6 +27,11 @@ std::string created_text(const std::tm& local_start);
 std::filesystem::path unique_output_path(const std::filesystem::path& folder, std::string_view base,
                                          std::string_view extension);
 
+// The name the naming rules give inside `folder` at step `counter`: `base` for 1 (and below),
+// else `base (counter)`, followed by "." + `extension` when that is not empty.
+std::filesystem::path numbered_output_path(const std::filesystem::path& folder, std::string_view base,
+                                           std::string_view extension, std::int64_t counter);
+
 // The base name, without extension, of a produced PDF.
 std::string output_file_name(bool by_bates, std::string_view first, std::string_view last,
                              std::uint32_t source_pages, std::string_view source_file_name);

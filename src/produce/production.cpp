@@ -160,12 +160,11 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
   const std::string first = bates_label(first_number, run.job.bates);
   // The number of the document's last page; a document of no pages ends where it began.
   const std::string last = bates_label(produced > 0 ? first_number + (produced - 1) : first_number, run.job.bates);
-  const fs::path path = unique_output_path(
+  const NewFile written = write_new_file(
       run.folder, output_file_name(run.by_bates, first, last, static_cast<std::uint32_t>(page_count), source_name),
-      "pdf");
-  if (Result<void> written = write_whole_file(path, bytes); !written.ok()) {
-    return fail(cannot_write_message(path, written.error()));
-  }
+      "pdf", bytes);
+  const fs::path& path = written.path;
+  if (!written.written.ok()) return fail(cannot_write_message(path, written.written.error()));
   const std::string digest = hex_digest(sha256_digest(bytes));
   ++run.document;
 

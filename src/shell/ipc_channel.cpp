@@ -7,6 +7,7 @@
 #include "app/dispatcher.h"
 #include "shell/app_config.h"
 #include "shell/ipc_request.h"
+#include "shell/request_body.h"
 #include "shell/shell.h"
 
 namespace qm::shell {
@@ -25,18 +26,11 @@ struct PendingAnswer {
   Bytes body;
 };
 
-Bytes read_request_body(WebKitURISchemeRequest* request) {
-  Bytes out;
+Result<Bytes> read_request_body(WebKitURISchemeRequest* request) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return out;
-  std::uint8_t buffer[16384];
-  for (;;) {
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  g_object_unref(stream);
-  return out;
+  Result<Bytes> body = read_request_stream(stream);
+  if (stream) g_object_unref(stream);
+  return body;
 }
 
 // For tests driven by WebDriver only: an event emitted from a worker thread of its own, the
@@ -86,8 +80,14 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     reply.error(not_found_text(address ? address : ""));
     return;
   }
+  // A command never runs on part of its arguments.
+  Result<Bytes> raw = read_request_body(request);
+  if (!raw.ok()) {
+    reply.error("Could not read the arguments of command " + *name + ": " + raw.error());
+    return;
+  }
   const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-  auto body = read_body(type ? type : "application/json", read_request_body(request));
+  auto body = read_body(type ? type : "application/json", std::move(*raw));
   if (!body.ok()) {
     reply.error(body.error());
     return;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/args.h"
@@ -209,16 +208,6 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
 
 // ---- opener ------------------------------------------------------------------------------
 
-// The desktop's handler is started by the shared opener, which waits for it; it runs off the
-// main thread so the window keeps drawing, and the page's call is answered when it is done.
-void open_in_background(std::string target, Responder reply) {
-  std::thread([target = std::move(target), reply = std::move(reply)]() mutable {
-    Result<void> done = open_with_default_handler(target);
-    if (!done.ok()) return reply.error(done.error());
-    reply.null();
-  }).detach();
-}
-
 std::string file_uri(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   gchar* uri = g_file_get_uri(file);
@@ -244,28 +233,49 @@ void open_url(Shell& shell, CommandMessage& msg) {
 }
 
 // The file manager's ShowItems over D-Bus selects the file; without one, the folder opens.
+// Every step answers later from the main loop or from the opener's thread: the window never
+// waits for the bus or for the file manager.
+struct PendingReveal {
+  std::string path;
+  Responder reply;
+};
+
+void open_containing_folder(PendingReveal* pending) {
+  gchar* folder = g_path_get_dirname(pending->path.c_str());
+  std::string folder_uri = file_uri(folder);
+  g_free(folder);
+  open_in_background(std::move(folder_uri), std::move(pending->reply));
+  delete pending;
+}
+
+void show_items_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingReveal*>(data);
+  GVariant* shown = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (!shown) return open_containing_folder(pending);
+  g_variant_unref(shown);
+  pending->reply.null();
+  delete pending;
+}
+
+void session_bus_ready(GObject*, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingReveal*>(data);
+  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+  if (!bus) return open_containing_folder(pending);
+  const std::string uri = file_uri(pending->path);
+  const gchar* uris[] = {uri.c_str(), nullptr};
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, show_items_done, pending);
+  g_object_unref(bus);
+}
+
 void reveal(Shell&, CommandMessage& msg) {
   auto path = arg_string(msg, "path");
   if (!path.ok()) return msg.reply.error(path.error());
   if (!g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) return msg.reply.error("Path does not exist: " + *path);
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      const std::string uri = file_uri(*path);
-      const gchar* uris[] = {uri.c_str(), nullptr};
-      GVariant* result = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-          "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
-      g_object_unref(bus);
-      if (result) {
-        g_variant_unref(result);
-        return msg.reply.null();
-      }
-    }
-  }
-  gchar* folder = g_path_get_dirname(path->c_str());
-  std::string folder_uri = file_uri(folder);
-  g_free(folder);
-  open_in_background(std::move(folder_uri), std::move(msg.reply));
+  auto* pending = new PendingReveal{std::move(*path), std::move(msg.reply)};
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return open_containing_folder(pending);
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, session_bus_ready, pending);
 }
 
 // ---- the table ---------------------------------------------------------------------------

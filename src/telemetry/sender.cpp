@@ -63,9 +63,12 @@ void send_analytics(const AnalyticsRequest& request) {
       curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8"));
   if (!headers) return;
   // The proxy is chosen here from the environment, so libcurl's own reading of it (which
-  // differs in order and in which names it honours) does not apply.
-  const std::string proxy = proxy_from_environment().value_or("");
-  const std::string no_proxy = no_proxy_from_environment().value_or("");
+  // differs in order and in which names it honours) does not apply. A plain-http endpoint
+  // is reached without any proxy: its address carries the API secret, which a proxy would
+  // read in the clear.
+  const bool encrypted = request.url.rfind("https://", 0) == 0;
+  const std::string proxy = encrypted ? proxy_from_environment().value_or("") : "";
+  const std::string no_proxy = encrypted ? no_proxy_from_environment().value_or("") : "*";
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());

@@ -16,7 +16,8 @@ std::optional<std::string> proxy_from_environment();
 std::optional<std::string> no_proxy_from_environment();
 
 // POSTs the request with a fresh HTTP client and a 5-second limit on the whole call, then
-// drops the response or the error: no retry, no queue, no record.
+// drops the response or the error: no retry, no queue, no record. Only an https address goes
+// through the environment's proxy; any other is reached directly.
 void send_analytics(const AnalyticsRequest& request);
 
 // Starts a detached thread running send_analytics. When the system refuses a thread the

@@ -71,7 +71,7 @@ TEST_F(Rating, DirectInstallsAreNeverOffered) {
 
 TEST_F(Rating, StoreInstallsAreOfferedUntilTheUserAnswered) {
   EXPECT_TRUE(rating_offer(*store_, "store"));
-  ASSERT_TRUE(rate_app(*store_, false).ok());
+  EXPECT_EQ(call(store_, "rate_app", R"({"rate":false})").text, "null");
   EXPECT_FALSE(rating_offer(*store_, "store"));
   EXPECT_FALSE(opened());
   EXPECT_EQ(events(), (std::vector<std::string>{"rate_dismissed"}));
@@ -95,6 +95,23 @@ TEST_F(Rating, AnAcceptedOpeningAnswersNull) {
   ::chmod((bin_ / "gio").c_str(), 0755);
   EXPECT_EQ(call(store_, "rate_app", R"({"rate":true})").text, "null");
   EXPECT_TRUE(asked_on_disk());
+}
+
+TEST_F(Rating, TheAnswerComesFromTheOpenerAfterTheCommandHasReturned) {
+  // An opener that keeps running until the test lets it end.
+  const std::filesystem::path started = bin_ / "started", release = bin_ / "release";
+  std::ofstream(bin_ / "gio") << "#!/bin/sh\nPATH=/usr/bin:/bin\n: > '" << started.string() << "'\n"
+                              << "i=0; while [ ! -e '" << release.string() << "' ] && [ $i -lt 600 ]; do "
+                              << "sleep 0.05; i=$((i+1)); done\nexit 0\n";
+  ::chmod((bin_ / "gio").c_str(), 0755);
+  PendingCall pending = start_call(store_, "rate_app", R"({"rate":true})");
+  // The command has returned to the thread that delivers commands while the opener still runs.
+  EXPECT_FALSE(pending.answer().has_value());
+  EXPECT_TRUE(asked_on_disk());
+  EXPECT_EQ(call(store_, "settings").ok, true);
+  std::ofstream(release) << "";
+  EXPECT_EQ(pending.wait().text, "null");
+  EXPECT_TRUE(std::filesystem::exists(started));
 }
 
 TEST_F(Rating, WithoutAReviewAddressTheAnswerIsAnErrorAndTheFlagIsSet) {

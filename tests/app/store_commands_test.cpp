@@ -98,6 +98,24 @@ TEST_F(StoreCommands, SetOutputRootStoresAndCreatesTheFolder) {
   EXPECT_TRUE(state_on_disk(sandbox_)["output_root"].is_null());
 }
 
+TEST_F(StoreCommands, SetOutputRootRefusesANulByteAndKeepsTheFolderInForce) {
+  const std::string chosen = (sandbox_.dir().path() / "chosen").string();
+  const std::string cut = (sandbox_.dir().path() / "cut").string();
+  InvokeRun run = invoke({R"({"cmd":"set_output_root","args":{"path":")" + chosen + R"("}})",
+                          R"({"cmd":"set_output_root","args":{"path":")" + cut + R"(\u0000more"}})",
+                          R"({"cmd":"set_output_root","args":{"path":"\u0000"}})",
+                          R"({"cmd":"set_output_root","args":{"path":" \u0000 "}})", R"({"cmd":"output_root"})"},
+                         true);
+  for (long id : {2, 3, 4}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(answer(run, id)["err"], "The output folder path contains a NUL character");
+  }
+  EXPECT_EQ(answer(run, 5)["ok"], chosen);
+  EXPECT_EQ(state_on_disk(sandbox_)["output_root"], chosen);
+  // The path cut at the NUL was never made.
+  EXPECT_FALSE(std::filesystem::exists(cut));
+}
+
 TEST_F(StoreCommands, SetOutputRootKeepsALeadingBlankAndCreatesItFromTheWorkingFolder) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::create_directories(sandbox_.dir().path() / "work");

@@ -1,8 +1,10 @@
 #include "produce/csv_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -69,20 +71,69 @@ TEST(WriteCsvFile, FailureIsTheIoErrorTextAlone) {
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
-TEST(WriteWholeFile, FullDeviceReportsTheSystemError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto written = write_whole_file("/dev/full", "bytes");
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(WriteWholeFile, PathHoldingNulIsRefusedNotCutShort) {
+TEST(WriteNewFile, AFailedWriteLeavesNoFileBehind) {
+  test::TempDir dir;
+  std::ofstream(dir / "a.pdf") << "finished before";
+  const std::string bytes(64 * 1024, 'x');
+  NewFile file = [&] {
+    test::ScopedFileSizeLimit disk_full(4096);
+    return write_new_file(dir.path(), "a", "pdf", bytes);
+  }();
+  ASSERT_FALSE(file.written.ok());
+  EXPECT_EQ(file.written.error(), "File too large (os error 27)");
+  // The name the file was to have, for the message; neither it nor a partial file is there.
+  EXPECT_EQ(file.path, dir / "a (2).pdf");
+  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("a.pdf"));
+  EXPECT_EQ(read_file(dir / "a.pdf"), "finished before");
+}
+
+TEST(WriteNewFile, ANameTakenAfterTheLookIsNotReplaced) {
+  test::TempDir dir;
+  // A dangling link looks free to the name search but holds the name: the way an entry made
+  // between the look and the naming does.
+  fs::create_symlink(dir / "elsewhere", dir / "a.pdf");
+  NewFile file = write_new_file(dir.path(), "a", "pdf", "whole");
+  ASSERT_TRUE(file.written.ok()) << file.written.error();
+  EXPECT_EQ(file.path, dir / "a (2).pdf");
+  EXPECT_EQ(read_file(file.path), "whole");
+  EXPECT_TRUE(fs::is_symlink(dir / "a.pdf"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("a (2).pdf", "a.pdf"));
+}
+
+TEST(WriteNewFile, TheFileGetsTheUsualPermissions) {
+  test::TempDir dir;
+  const mode_t old_mask = ::umask(022);
+  NewFile file = write_new_file(dir.path(), "a", "pdf", "whole");
+  ::umask(old_mask);
+  ASSERT_TRUE(file.written.ok()) << file.written.error();
+  EXPECT_EQ(fs::status(file.path).permissions(), fs::perms(0644));
+}
+
+TEST(WriteNewFile, PathHoldingNulIsRefusedNotCutShort) {
   test::TempDir dir;
   std::ofstream(dir / "kept") << "old";
-  auto written = write_whole_file(dir.path().string() + "/kept" + std::string(1, '\0') + ".pdf", "new");
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "Invalid argument (os error 22)");
+  NewFile file = write_new_file(dir.path(), "kept" + std::string(1, '\0') + "tail", "pdf", "new");
+  ASSERT_FALSE(file.written.ok());
+  EXPECT_EQ(file.written.error(), "Invalid argument (os error 22)");
   EXPECT_EQ(read_file(dir / "kept"), "old");
+  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("kept"));
+}
+
+TEST(WriteCsvFile, AFailedWriteLeavesNoLog) {
+  test::TempDir dir;
+  test::ScopedFileSizeLimit disk_full(16);
+  auto written = write_csv_file(dir.path(), "Production log", std::string(4096, 'h'));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(CannotWriteMessage, NamesThePathAndTheError) {

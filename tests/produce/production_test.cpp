@@ -194,6 +194,34 @@ TEST_F(Production, FailedCountingPassLeavesAnEmptyFolderAndNoProgress) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out" / folders[0]));
 }
 
+TEST_F(Production, AFileThatCannotBeWrittenLeavesOnlyTheFilesFinishedBefore) {
+  fs::path a = source("a.pdf", test::text_document(1, "SMALL"));
+  fs::path b = source("b.pdf", test::text_document(40, "LARGE"));
+  // A first run tells the sizes, so the second can run out of room between the two files.
+  auto sized = run(job({doc_at(a), doc_at(b)}));
+  ASSERT_TRUE(sized.ok()) << sized.error();
+  const auto small = fs::file_size(sized->files[0].output);
+  const auto large = fs::file_size(sized->files[1].output);
+  ASSERT_LT(fs::file_size(sized->log), small);
+  ASSERT_LT(small, large);
+
+  Result<Report> report = fail("not run");
+  {
+    test::ScopedFileSizeLimit disk_full((small + large) / 2);
+    report = run(job({doc_at(a), doc_at(b)}));
+  }
+  ASSERT_FALSE(report.ok());
+  std::vector<std::string> folders = folder_entries((dir_ / "out").string());
+  ASSERT_EQ(folders.size(), 2u);
+  const fs::path folder = dir_ / "out" / folders[1];
+  EXPECT_EQ(report.error(), "Cannot write " + (folder / "ABC000002-ABC000041.pdf").string() +
+                                ": File too large (os error 27)");
+  // The finished file stays whole; the failed one and the logs are nowhere, not even in part.
+  EXPECT_THAT(folder_entries(folder.string()), ElementsAre("ABC000001.pdf"));
+  EXPECT_EQ(fs::file_size(folder / "ABC000001.pdf"), small);
+  EXPECT_THAT(test::engine_page_texts(folder / "ABC000001.pdf"), ElementsAre(HasSubstr("SMALL page 1")));
+}
+
 TEST_F(Production, FolderThatCannotBeMadeIsReported) {
   test::write_pdf(dir_ / "file", test::text_document(1, "X"));
   Job j = job({});

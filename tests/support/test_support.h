@@ -2,6 +2,7 @@
 // Helpers shared by the test programs: temporary folders, environment overrides and running
 // requests through the headless runner's library in this process.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +37,20 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// Files of this process cannot grow beyond `bytes` for the scope: a write past the limit
+// fails with EFBIG (its signal ignored), as on a disk that has run full.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(std::uint64_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t old_limit_;
+  void (*old_handler_)(int);
 };
 
 // A sandbox for whole-command tests: XDG_DATA_HOME and TMPDIR point into a temporary folder,

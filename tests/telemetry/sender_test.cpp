@@ -47,14 +47,29 @@ TEST(SendAnalytics, ARefusedConnectionIsDropped) {
   send_analytics(AnalyticsRequest{"http://127.0.0.1:" + std::to_string(closed_port()) + "/mp/collect", "{}"});
 }
 
-TEST(SendAnalytics, GoesThroughTheProxyNamedByTheEnvironment) {
+TEST(SendAnalytics, AnHttpsEndpointGoesThroughTheProxyNamedByTheEnvironment) {
   NoProxyEnv env;
   LoopbackServer proxy;
-  ScopedEnv via("HTTP_PROXY", proxy.base());
-  send_analytics(AnalyticsRequest{"http://localhost:9/mp/collect?measurement_id=M&api_secret=S", "{}"});
+  ScopedEnv via("HTTPS_PROXY", proxy.base());
+  send_analytics(AnalyticsRequest{"https://localhost:9/mp/collect?measurement_id=M&api_secret=S", "{}"});
   auto got = proxy.wait_for(1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].target, "http://localhost:9/mp/collect?measurement_id=M&api_secret=S");
+  // Only the tunnel is asked for; the address with its secret stays inside the encryption.
+  EXPECT_EQ(got[0].method, "CONNECT");
+  EXPECT_EQ(got[0].target, "localhost:9");
+}
+
+TEST(SendAnalytics, APlainHttpEndpointIsReachedWithoutAnyProxy) {
+  NoProxyEnv env;
+  LoopbackServer endpoint;
+  LoopbackServer proxy;
+  // Every name a proxy could be taken from, and no exception for the endpoint.
+  ScopedEnv all("ALL_PROXY", proxy.base()), http("HTTP_PROXY", proxy.base()), lower("http_proxy", proxy.base());
+  send_analytics(AnalyticsRequest{endpoint.base() + "/mp/collect?measurement_id=M&api_secret=S", "{}"});
+  auto got = endpoint.wait_for(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].target, "/mp/collect?measurement_id=M&api_secret=S");
+  EXPECT_TRUE(proxy.wait_for(1, std::chrono::milliseconds(300)).empty());
 }
 
 TEST(ProxyFromEnvironment, FirstUsableInOrder) {
