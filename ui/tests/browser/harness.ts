@@ -3,7 +3,8 @@
 
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
@@ -89,10 +90,15 @@ export async function launchChromium(): Promise<BrowserHandle> {
 }
 
 /**
- * A command's scripted answer: a JSON result, an error text as the shell rejects with, or an
- * answer chosen by the `path` argument.
+ * A command's scripted answer: a JSON result, an error text as the shell rejects with, an
+ * answer chosen by the `path` argument, or one held back until the test releases it with
+ * `release` (so the test can look at the page while the command runs).
  */
-export type FakeAnswer = { ok: unknown } | { err: string } | { byPath: Record<string, FakeAnswer> };
+export type FakeAnswer =
+  | { ok: unknown }
+  | { err: string }
+  | { byPath: Record<string, FakeAnswer> }
+  | { held: true };
 
 export interface FakeBridgeOptions {
   answers: Record<string, FakeAnswer>;
@@ -121,6 +127,13 @@ export async function openPage(
       const listeners = new Map<string, Set<(payload: unknown) => void>>();
       const calls: { cmd: string; args: unknown }[] = [];
       (window as unknown as { __fakeCalls: typeof calls }).__fakeCalls = calls;
+      const held = new Map<string, (answer: unknown) => void>();
+      (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release = (cmd, answer) => {
+        const done = held.get(cmd);
+        held.delete(cmd);
+        done?.(answer);
+        return done !== undefined;
+      };
       const bridge = {
         invoke(cmd: string, args?: unknown) {
           calls.push({ cmd, args: args ?? {} });
@@ -128,6 +141,7 @@ export async function openPage(
           if (answer && 'byPath' in answer) answer = answer.byPath[(args as { path: string }).path];
           if (!answer) return Promise.reject(`Command ${cmd} not found`);
           if ('err' in answer) return Promise.reject(answer.err);
+          if ('held' in answer) return new Promise((done) => held.set(cmd, done));
           return Promise.resolve('ok' in answer ? answer.ok : null);
         },
         listen(event: string, handler: (payload: unknown) => void) {
@@ -154,4 +168,55 @@ export async function openPage(
 export function screenshotPath(name: string): string {
   mkdirSync(outputDir, { recursive: true });
   return join(outputDir, name);
+}
+
+/** Answers a held command with a JSON result; fails when the command has not been called. */
+export async function release(page: Page, cmd: string, answer: unknown): Promise<void> {
+  const released = await page.evaluate(
+    ([c, a]) => (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release(c as string, a),
+    [cmd, answer] as const
+  );
+  if (!released) throw new Error(`${cmd} was not waiting for an answer`);
+}
+
+/** Sends a native event to the page's subscribers. */
+export async function emit(page: Page, event: string, payload: unknown): Promise<void> {
+  await page.evaluate(
+    ([e, p]) =>
+      (window as unknown as { __QUILLMARK__: { __dispatch(e: string, p: unknown): void } }).__QUILLMARK__.__dispatch(
+        e as string,
+        p
+      ),
+    [event, payload] as const
+  );
+}
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+export interface AxeViolation {
+  id: string;
+  help: string;
+  nodes: string[];
+}
+
+/**
+ * Runs axe-core over the page as it stands, with the WCAG 2.1 A and AA rules and the best
+ * practices, and answers what it found. Colour contrast is left out: the palette is fixed by
+ * design, not by this code.
+ */
+export async function audit(page: Page): Promise<AxeViolation[]> {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+  return page.evaluate(async () => {
+    const axe = (window as unknown as { axe: typeof import('axe-core') }).axe;
+    const result = await axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
+      rules: { 'color-contrast': { enabled: false } },
+      resultTypes: ['violations']
+    });
+    return result.violations.map((v) => ({
+      id: v.id,
+      help: v.help,
+      nodes: v.nodes.map((n) => n.html.slice(0, 160))
+    }));
+  });
 }
