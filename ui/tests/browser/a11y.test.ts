@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { answers, EARLIER } from './fixtures';
 import {
   audit,
+  buildPage,
   launchChromium,
   openPage,
   release,
@@ -94,4 +95,41 @@ describe('axe finds nothing but contrast', () => {
     await expectClean(page);
     await page.context().close();
   });
+});
+
+const PRIVACY_LINE =
+  'Anonymous usage counts (via Google Analytics) help improve Quillmark. File names and contents are never sent. Turn off';
+
+describe('the privacy texts follow the build', () => {
+  it('a build without a usage-count endpoint speaks of no usage counts anywhere', async () => {
+    const page = await openPage(chromium, preview.url, { answers: answers() });
+    await page.getByRole('button', { name: 'Try it on a sample document' }).waitFor();
+    await page.waitForFunction(() => document.querySelector('.app')?.getAttribute('data-version') === '0.1.7');
+    expect(await page.getByText(/usage counts/i).count()).toBe(0);
+    await openDialog(page, 'Settings', 'Settings');
+    expect(await page.getByRole('dialog').getByText('Privacy', { exact: true }).count()).toBe(0);
+    expect(await page.getByText(/Google Analytics/).count()).toBe(0);
+    await page.context().close();
+  });
+
+  it('a build with one shows them as written, and axe finds nothing but contrast', async () => {
+    const folder = buildPage('page-with-usage-counts', { VITE_USAGE_COUNTS: 'on' });
+    const counted = await startPreview(folder);
+    try {
+      const page = await openPage(chromium, counted.url, { answers: answers() });
+      const line = page.locator('p', { hasText: 'Anonymous usage counts' });
+      await line.waitFor();
+      expect((await line.innerText()).replace(/\s+/g, ' ').trim()).toBe(PRIVACY_LINE);
+      await expectClean(page);
+      await openDialog(page, 'Settings', 'Settings');
+      const dialog = page.getByRole('dialog');
+      await dialog.getByText('Privacy', { exact: true }).waitFor();
+      expect(await dialog.getByRole('checkbox', { name: 'Send anonymous usage counts' }).isChecked()).toBe(true);
+      await expectClean(page);
+      await page.context().close();
+    } finally {
+      await counted.stop();
+    }
+    // The build of its own takes a while on a busy machine.
+  }, 180000);
 });

@@ -1,11 +1,12 @@
-// Runs the built page in Chromium against `vite preview` on the loopback address, with a fake
-// of the desktop shell's bridge object injected before any page script.
+// Runs the built page in Chromium, served on the loopback address, with a fake of the desktop
+// shell's bridge object injected before any page script.
 
-import { spawn, type ChildProcess } from 'node:child_process';
-import { createServer } from 'node:net';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
 
@@ -17,50 +18,51 @@ export interface Preview {
   stop(): Promise<void>;
 }
 
-function freePort(): Promise<number> {
-  return new Promise((done, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address() as { port: number };
-      server.close(() => done(port));
-    });
+const TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml'
+};
+
+/**
+ * Serves a built page folder (ui/build/ unless told) on a free loopback port, as the shell
+ * does: its files, and index.html for every other path. The folder itself is served, not
+ * SvelteKit's intermediate output, which any later build overwrites.
+ */
+export async function startPreview(folder = join(uiDir, 'build')): Promise<Preview> {
+  if (!existsSync(join(folder, 'index.html'))) throw new Error(`${folder} holds no built page: run the build first`);
+  const server: Server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://127.0.0.1').pathname);
+    let file = normalize(join(folder, path));
+    if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) file = join(folder, 'index.html');
+    response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    response.end(readFileSync(file));
   });
+  await new Promise<void>((done, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => done());
+  });
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    stop: () => new Promise<void>((done) => server.close(() => done()))
+  };
 }
 
-/** Serves ui/build/ on a free loopback port; stops with the test. */
-export async function startPreview(): Promise<Preview> {
-  const port = await freePort();
-  const child: ChildProcess = spawn(
-    join(uiDir, 'node_modules/.bin/vite'),
-    ['preview', '--host', '127.0.0.1', '--port', String(port), '--strictPort'],
-    { cwd: uiDir, stdio: ['ignore', 'pipe', 'pipe'] }
-  );
-  const url = await new Promise<string>((resolveUrl, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`vite preview did not start:\n${out}`)), 30000);
-    const onData = (chunk: Buffer) => {
-      out += chunk.toString();
-      // Strip colour codes before looking for the address.
-      const m = out.replace(/\x1b\[[0-9;]*m/g, '').match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      if (m) {
-        clearTimeout(timer);
-        resolveUrl(`http://127.0.0.1:${m[1]}/`);
-      }
-    };
-    child.stdout!.on('data', onData);
-    child.stderr!.on('data', onData);
-    child.on('exit', (code) => reject(new Error(`vite preview ended (${code}):\n${out}`)));
+/** Builds the page into a folder with the given build-time settings; answers the folder. */
+export function buildPage(name: string, env: Record<string, string>): string {
+  const folder = join(outputDir, name);
+  const done = spawnSync(join(uiDir, 'node_modules/.bin/vite'), ['build', '--logLevel', 'error'], {
+    cwd: uiDir,
+    // Not the test runner's environment, which would make a development build.
+    env: { PATH: process.env.PATH ?? '', HOME: process.env.HOME ?? '', ...env, QM_UI_OUT: folder },
+    encoding: 'utf8'
   });
-  return {
-    url,
-    stop: () =>
-      new Promise<void>((done) => {
-        if (child.exitCode !== null) return done();
-        child.once('exit', () => done());
-        child.kill('SIGTERM');
-      })
-  };
+  if (done.status !== 0) throw new Error(`the page did not build:\n${done.stdout}\n${done.stderr}`);
+  return folder;
 }
 
 export interface BrowserHandle {
