@@ -1,12 +1,16 @@
 import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 
+// The application's build puts the page into a folder of its own build tree (QM_UI_OUT), so
+// that a page built for another configuration never stands in for it.
+const out = process.env.QM_UI_OUT || 'build';
+
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
   preprocess: vitePreprocess(),
   kit: {
     // One page, no server: every unknown path is answered with index.html by the shell.
-    adapter: adapter({ pages: 'build', assets: 'build', fallback: undefined, strict: true }),
+    adapter: adapter({ pages: out, assets: out, fallback: undefined, strict: true }),
     // A fixed version keeps two builds byte-identical, so the script hashes the native build
     // puts into the content-security policy stay stable.
     version: { name: '1700000000000', pollInterval: 0 },

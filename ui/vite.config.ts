@@ -12,6 +12,7 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     setupFiles: ['src/test-setup.ts'],
     restoreMocks: true,
+    unstubEnvs: true,
     // The machine is shared with native builds; a slow run is not a failure.
     testTimeout: 20000
   }

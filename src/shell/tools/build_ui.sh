@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the front end (ui/) into ui/build; installs its pinned packages first when they are
-# missing or older than the lock file.
+# Builds the front end (ui/) into the given folder; installs its pinned packages first when they
+# are missing or older than the lock file.
+# Usage: build_ui.sh <ui folder> <output folder> <on|off: the application can send usage counts>
 set -euo pipefail
 ui=$1
+export QM_UI_OUT=$2
+export VITE_USAGE_COUNTS=$3
 root=$(cd "$ui/.." && pwd)
 [ -x "$root/third_party/node/bin/node" ] && export PATH="$root/third_party/node/bin:$PATH"
 cd "$ui"

@@ -110,6 +110,28 @@ class FrameTest(unittest.TestCase):
         self.assertEqual(wait_for("return document.querySelector('.app').dataset.dialog;"), "settings")
         fresh_page()
 
+    def test_a_dialog_holds_the_focus_and_gives_it_back(self):
+        fresh_page()
+        focused = """
+            const el = document.activeElement;
+            return [el.tagName, el.getAttribute('aria-label') || el.textContent.trim(), !!el.closest('dialog')];"""
+        SESSION.script("document.querySelector(\"button[aria-label='Settings']\").focus();")
+        SESSION.press("\ue007")  # Enter
+        wait_for("return !!document.querySelector('dialog[open]');")
+        self.assertTrue(SESSION.script("return document.querySelector('dialog').matches(':modal');"))
+        self.assertEqual(SESSION.script(focused), ["BUTTON", "Close", True])
+        # Tab goes round the dialog's own controls and never reaches the page behind it.
+        seen = []
+        for _ in range(8):
+            SESSION.press("\ue004")  # Tab
+            seen.append(SESSION.script(focused))
+        self.assertTrue(all(inside for _, _, inside in seen), seen)
+        self.assertIn(["BUTTON", "Close", True], seen)
+        SESSION.press("\ue00c")  # Escape
+        wait_for("return !document.querySelector('dialog');")
+        self.assertEqual(SESSION.script(focused), ["BUTTON", "Settings", False])
+        fresh_page()
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:

@@ -33,7 +33,7 @@ def button(text):
 
 
 def dialog_named(title):
-    return f"""return [...document.querySelectorAll('[role=dialog]')]
+    return f"""return [...document.querySelectorAll('dialog')]
         .some((d) => d.querySelector('h2')?.textContent === {json.dumps(title)});"""
 
 
@@ -115,9 +115,9 @@ class JourneyTest(unittest.TestCase):
         d.click("//header//button[starts-with(@title, 'Produce (')]")
         d.wait_for("the Produce dialog", dialog_named("Produce documents"))
         d.screenshot("05-produce-confirm")
-        d.click("//div[@role='dialog']//footer//button[normalize-space(.)='Produce']")
+        d.click("//dialog//button[normalize-space(.)='Produce']")
         d.wait_for("Production ready", dialog_named("Production ready"), timeout=300)
-        done = d.script("return document.querySelector('[role=dialog] .done').textContent;")
+        done = d.script("return document.querySelector('dialog .done').textContent;")
         self.assertEqual(done, " 1 file · 2 pages saved. Click a file to open it.")
         d.screenshot("06-production-ready")
 
@@ -169,7 +169,7 @@ class JourneyTest(unittest.TestCase):
 
         # 8. Productions: remove the entry; the files stay on disk.
         d.click(button("Done"))
-        d.wait_for("the dialog to close", "return !document.querySelector('[role=dialog]');")
+        d.wait_for("the dialog to close", "return !document.querySelector('dialog');")
         d.click("//header//button[@aria-label='Productions']")
         d.wait_for("the Productions dialog", dialog_named("Productions"))
         d.find(button("Remove from list"))

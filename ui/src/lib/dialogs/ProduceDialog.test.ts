@@ -69,7 +69,7 @@ describe('confirm', () => {
 
   it('a press inside the box does not close it', async () => {
     const { frame } = mount([makeDoc('/in/a.pdf', 1)]);
-    await fireEvent.pointerDown(screen.getByRole('dialog'));
+    await fireEvent.pointerDown(screen.getByRole('dialog').querySelector('.box')!);
     expect(frame.dialog).toBe('produce');
   });
 });
@@ -94,6 +94,40 @@ describe('running', () => {
     produce.settle().resolve(makeReport('/out/P1', [makeFile('/out/P1/DOC000001.pdf')]));
     await vi.waitFor(() => expect(dialog()).toHaveAccessibleName('Production ready'));
     expect(shell.listening('produce-progress')).toBe(0);
+  });
+
+  it('says the progress at a calm rate, then that the production is ready', async () => {
+    const produce = pendingProduce();
+    const { shell, frame } = mount([makeDoc('/in/a.pdf', 9)], { produce: produce.answer });
+    const said: string[] = [];
+    const announce = frame.announce.bind(frame);
+    frame.announce = (text) => {
+      said.push(text);
+      announce(text);
+    };
+    const now = vi.spyOn(Date, 'now');
+    await fireEvent.click(screen.getByRole('button', { name: 'Produce' }));
+    await vi.waitFor(() => expect(shell.listening('produce-progress')).toBe(1));
+    for (const [at, page] of [
+      [1000, 1],
+      [2000, 2],
+      [5999, 3],
+      [6000, 4],
+      [9000, 5],
+      [11000, 6]
+    ]) {
+      now.mockReturnValue(at);
+      shell.emit('produce-progress', { file: 0, files: 1, page, pages: 9 });
+    }
+    produce.settle().resolve(makeReport('/out/P1', [makeFile('/out/P1/DOC000001.pdf')]));
+    await vi.waitFor(() => expect(said.at(-1)).toBe('Production ready'));
+    expect(said).toEqual([
+      'File 1 of 1 · page 1 of 9',
+      'File 1 of 1 · page 4 of 9',
+      'File 1 of 1 · page 6 of 9',
+      'Production ready'
+    ]);
+    expect(frame.status.text).toBe('Production ready');
   });
 
   it('sends the job built from the store', async () => {

@@ -61,7 +61,7 @@ describe('the Productions dialog', () => {
 
   it('closes with its Close button in the footer', async () => {
     const { frame } = await mount([]);
-    const footer = screen.getByRole('dialog').querySelector('footer')!;
+    const footer = screen.getByRole('dialog').querySelector<HTMLElement>('.foot')!;
     await fireEvent.click(within(footer).getByRole('button', { name: 'Close' }));
     expect(frame.dialog).toBeNull();
   });

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, makeFrame, removeShell, type FakeShell } from '../testing/fakeShell';
 import WithFrame from '../testing/WithFrame.svelte';
 import Dialogs from './Dialogs.svelte';
@@ -86,7 +86,18 @@ describe('appearance, privacy and version', () => {
     expect(within(group).getByRole('radio', { name: 'Light' })).toHaveAttribute('aria-checked', 'true');
   });
 
-  it('the usage-count switch shows and changes the frame value and tells the native side', async () => {
+  it('a build without a usage-count endpoint has no Privacy section', () => {
+    vi.stubEnv('VITE_USAGE_COUNTS', '');
+    mount();
+    expect(screen.queryByText('Privacy')).toBeNull();
+    expect(screen.queryByLabelText('Send anonymous usage counts')).toBeNull();
+    expect(screen.queryByText(/Google Analytics/)).toBeNull();
+    expect(screen.getByText('Your redaction reasons', { selector: 'h3' })).toBeInTheDocument();
+    expect(screen.getByText('Quillmark 0.1.7')).toBeInTheDocument();
+  });
+
+  it('the usage-count switch of a build with an endpoint shows and changes the frame value and tells the native side', async () => {
+    vi.stubEnv('VITE_USAGE_COUNTS', 'on');
     const { frame } = mount();
     const toggle = screen.getByLabelText('Send anonymous usage counts') as HTMLInputElement;
     expect(toggle.checked).toBe(true);
@@ -98,8 +109,10 @@ describe('appearance, privacy and version', () => {
     expect(toggle.checked).toBe(true);
   });
 
-  it('shows the privacy note and the version line', () => {
+  it('a build with an endpoint shows the privacy note and the version line', () => {
+    vi.stubEnv('VITE_USAGE_COUNTS', 'on');
     mount();
+    expect(screen.getByText('Privacy', { selector: 'h3' })).toBeInTheDocument();
     expect(
       screen.getByText(
         'Counts such as "a scan finished" with rounded page numbers. Never file names, paths, text or anything from your documents. Counts go to Google Analytics under a random install ID. Documents are processed only on this computer.'

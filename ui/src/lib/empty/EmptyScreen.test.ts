@@ -78,7 +78,16 @@ describe('the empty screen', () => {
     expect(frame.dialog).toBe('history');
   });
 
-  it('the privacy line turns usage counts off and on', async () => {
+  it('a build without a usage-count endpoint has no privacy line', async () => {
+    vi.stubEnv('VITE_USAGE_COUNTS', '');
+    await mount();
+    expect(screen.queryByText(/usage counts/i)).toBeNull();
+    expect(screen.queryByText(/Google Analytics/)).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Turn off' })).toBeNull();
+  });
+
+  it('the privacy line of a build with an endpoint turns usage counts off and on', async () => {
+    vi.stubEnv('VITE_USAGE_COUNTS', 'on');
     const { frame, shell } = await mount();
     expect(screen.getByText(/Anonymous usage counts \(via Google Analytics\) help improve Quillmark\. File names and contents are never sent\./)).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Turn off' }));

@@ -102,14 +102,45 @@ describe('rows', () => {
 
   it('move buttons are disabled at the ends; moving the current document keeps it current', async () => {
     const { ui, rows } = mount([makeDoc('/a/x.pdf', 1), makeDoc('/a/y.pdf', 1), makeDoc('/a/z.pdf', 1)]);
-    expect(within(rows()[0]).getByLabelText('Move up')).toBeDisabled();
-    expect(within(rows()[0]).getByLabelText('Move down')).toBeEnabled();
-    expect(within(rows()[2]).getByLabelText('Move down')).toBeDisabled();
+    // Disabled for assistive technology but still focusable, so a row that reaches an end
+    // keeps the keyboard focus on the button just pressed.
+    expect(within(rows()[0]).getByLabelText('Move up')).toHaveAttribute('aria-disabled', 'true');
+    expect(within(rows()[0]).getByLabelText('Move down')).toHaveAttribute('aria-disabled', 'false');
+    expect(within(rows()[2]).getByLabelText('Move down')).toHaveAttribute('aria-disabled', 'true');
+    await fireEvent.click(within(rows()[0]).getByLabelText('Move up'));
+    expect(ui.docs.map((d) => d.name)).toEqual(['x.pdf', 'y.pdf', 'z.pdf']);
     await fireEvent.click(within(rows()[0]).getByLabelText('Move down'));
     expect(ui.docs.map((d) => d.name)).toEqual(['y.pdf', 'x.pdf', 'z.pdf']);
     expect(ui.current).toBe(1);
     await fireEvent.click(within(rows()[1]).getByLabelText('Remove from production'));
     expect(ui.docs.map((d) => d.name)).toEqual(['y.pdf', 'z.pdf']);
+  });
+
+  it.each([
+    ['Move down', 0, 1],
+    ['Move down', 1, 2],
+    ['Move up', 2, 1],
+    ['Move up', 1, 0]
+  ])('%s on row %i keeps the focus on that button of the moved row, now row %i', async (button, from, to) => {
+    const { ui, rows } = mount([makeDoc('/a/x.pdf', 1), makeDoc('/a/y.pdf', 1), makeDoc('/a/z.pdf', 1)]);
+    const moved = ui.docs[from].name;
+    const pressed = within(rows()[from]).getByLabelText(button);
+    pressed.focus();
+    await fireEvent.click(pressed);
+    await vi.waitFor(() => expect(document.activeElement).toBe(within(rows()[to]).getByLabelText(button)));
+    expect(ui.docs[to].name).toBe(moved);
+  });
+
+  it.each([
+    ['the middle row', 1, 'z.pdf'],
+    ['the last row', 2, 'y.pdf']
+  ])('removing %s moves the focus to the row in its place or above', async (_, i, focused) => {
+    const { rows } = mount([makeDoc('/a/x.pdf', 1), makeDoc('/a/y.pdf', 1), makeDoc('/a/z.pdf', 1)]);
+    const remove = within(rows()[i]).getByLabelText('Remove from production');
+    remove.focus();
+    await fireEvent.click(remove);
+    await vi.waitFor(() => expect(document.activeElement).toHaveTextContent(focused));
+    expect(document.activeElement).toHaveClass('main');
   });
 
   it('shows the opening row while files are opening', () => {

@@ -117,13 +117,27 @@ describe('find panel', () => {
     expect(screen.queryByRole('button', { name: 'Redact all' })).toBeNull();
   });
 
-  it('disables both buttons while a scan runs and offers all files', async () => {
+  it('disables both buttons while a scan runs, keeping the focus, and offers all files', async () => {
     let finish!: (hits: Hit[]) => void;
-    const { ui } = setup(() => new Promise((r) => (finish = r)), [doc('/a.pdf'), doc('/b.pdf')]);
-    await fireEvent.click(screen.getByRole('button', { name: 'Find in this file' }));
-    expect(screen.getByRole('button', { name: 'Scanning…' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'All 2 files' })).toBeDisabled();
+    const { ui, scan } = setup(() => new Promise((r) => (finish = r)), [doc('/a.pdf'), doc('/b.pdf')]);
+    const find = screen.getByRole('button', { name: 'Find in this file' });
+    find.focus();
+    await fireEvent.click(find);
+    const busy = screen.getByRole('button', { name: 'Scanning…' });
+    expect(busy).toBe(find);
+    expect(busy).toHaveAttribute('aria-disabled', 'true');
+    expect(busy).toHaveAttribute('aria-busy', 'true');
+    expect(document.activeElement).toBe(busy);
+    const all = screen.getByRole('button', { name: 'All 2 files' });
+    expect(all).toHaveAttribute('aria-disabled', 'true');
+    // Pressed while busy, neither starts another scan.
+    await fireEvent.click(busy);
+    await fireEvent.click(all);
+    expect(scan).toHaveBeenCalledTimes(1);
     finish([]);
     await vi.waitFor(() => expect(ui.scanning).toBe(false));
+    expect(find).toHaveAttribute('aria-disabled', 'false');
+    expect(find).toHaveAttribute('aria-busy', 'false');
+    expect(document.activeElement).toBe(find);
   });
 });

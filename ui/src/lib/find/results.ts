@@ -34,3 +34,9 @@ export function groupMarks(marks: readonly Mark[], offered: readonly string[]): 
   // Array.prototype.sort is stable, so equal positions keep their first-seen order.
   return groups.sort((a, b) => offered.indexOf(a.kind) - offered.indexOf(b.kind));
 }
+
+/** The result line of a scanned document as one text: "8 found · 8 to redact". */
+export function scanSummary(doc: { marks: readonly Mark[] }): string {
+  const auto = doc.marks.filter((m) => m.source === 'auto');
+  return `${auto.length} found · ${auto.filter((m) => m.on).length} to redact`;
+}

@@ -28,6 +28,8 @@ export class FrameState {
   dragging = $state(false);
   fileListShown = $state(true);
   narrow = $state(false);
+  /** The newest message for the polite status region; `n` tells a repeat from no change. */
+  status = $state({ text: '', n: 0 });
 
   readonly ui: UiStore;
   readonly #pickPdfFiles: () => Promise<string[]>;
@@ -35,6 +37,11 @@ export class FrameState {
   constructor(ui: UiStore, pick: () => Promise<string[]> = pickPdfFiles) {
     this.ui = ui;
     this.#pickPdfFiles = pick;
+  }
+
+  /** Has the status region say the text, also when it is the same as the last one. */
+  announce(text: string): void {
+    this.status = { text, n: this.status.n + 1 };
   }
 
   /** Crossing the narrow width resets the file list to that width's default. */

@@ -156,7 +156,7 @@ describe('box tool', () => {
   it('pressing a mark selects it without drawing', () => {
     const mark: Mark = { id: 99, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }], label: 'PII', source: 'manual', on: true };
     const { ui } = setup({ marks: [mark] });
-    fireEvent.pointerDown(screen.getByRole('button', { name: 'Redaction PII' }), { button: 0, clientX: 5, clientY: 5 });
+    fireEvent.pointerDown(document.querySelector('.mark')!, { button: 0, clientX: 5, clientY: 5 });
     flushSync();
     expect(ui.selected).toBe(99);
     expect(ui.doc!.marks).toHaveLength(1);
@@ -184,6 +184,34 @@ describe('word tool', () => {
     expect(ui.doc!.marks).toHaveLength(1);
     expect(ui.doc!.marks[0]).toMatchObject({ source: 'word', text: 'Smith', rects: [word.r] });
   });
+
+  it.each([
+    ['chosen while the pointer is over the page', true, 1],
+    ['chosen while the pointer is elsewhere', false, 0]
+  ])('the word tool %s: fetched at once %s', async (_, inside, calls) => {
+    const word: Word = { t: 'Smith', r: { x: 0.1, y: 0.1, w: 0.2, h: 0.05 } };
+    const { ui, source, page } = setup({ words: [word] });
+    if (inside) fireEvent.pointerEnter(page);
+    await settle();
+    expect(source.pageWords).not.toHaveBeenCalled();
+    ui.tool = 'word';
+    flushSync();
+    await settle();
+    expect(source.pageWords).toHaveBeenCalledTimes(calls);
+    if (!inside) return;
+    // Without leaving the page, a click picks the word.
+    fireEvent.pointerMove(page, { clientX: 0.2 * 352, clientY: 0.12 * 469.33 });
+    fireEvent.pointerDown(page, { button: 0, clientX: 0.2 * 352, clientY: 0.12 * 469.33 });
+    flushSync();
+    expect(ui.doc!.marks).toMatchObject([{ source: 'word', text: 'Smith' }]);
+    // Switching tools back and forth asks no more.
+    ui.tool = 'box';
+    flushSync();
+    ui.tool = 'word';
+    flushSync();
+    await settle();
+    expect(source.pageWords).toHaveBeenCalledTimes(1);
+  });
 });
 
 describe('marks', () => {
@@ -196,7 +224,11 @@ describe('marks', () => {
     const { page } = setup({ marks });
     expect(within(page).queryByText('Tiny')).toBeNull();
     expect(within(page).getAllByText('Two')).toHaveLength(1);
-    expect(within(page).getAllByRole('button', { name: 'Redaction Two' })[0]).toHaveAttribute('title', 'Two: x y');
+    const boxes = page.querySelectorAll('.mark');
+    expect(boxes[1]).toHaveAttribute('title', 'Two: x y');
+    // Pointer-only: none is offered to assistive technology as a control.
+    for (const box of boxes) expect(box).toHaveAttribute('aria-hidden', 'true');
+    expect(within(page).queryAllByRole('button')).toHaveLength(0);
   });
 
   it('offers "Redact" for a switched-off automatic mark and sets its chip above a low box', () => {
