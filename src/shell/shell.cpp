@@ -89,7 +89,13 @@ void Shell::create_window() {
   if (options_.automation) setup_automation();
   if (options_.screenshot) setup_screenshot();
 
-  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + "/" + (config.page == "index.html" ? "" : config.page)).c_str());
+  // A driven window loads only what its driver asks for: a page of our own would still be
+  // loading when the driver navigates, and its replacement would cancel the driver's first
+  // commands.
+  if (!options_.automation) {
+    webkit_web_view_load_uri(view_,
+                             (std::string(kAppOrigin) + "/" + (config.page == "index.html" ? "" : config.page)).c_str());
+  }
   if (config.visible) gtk_widget_show_all(window_);
   if (config.focused) gtk_window_present(GTK_WINDOW(window_));
 }

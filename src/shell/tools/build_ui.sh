@@ -2,6 +2,10 @@
 # Builds the front end (ui/) into the given folder; installs its pinned packages first when they
 # are missing or older than the lock file.
 # Usage: build_ui.sh <ui folder> <output folder> <on|off: the application can send usage counts>
+#
+# The front end's own test run builds the page into ui/build, always without usage counts. When
+# that is the page this build wants and it is newer than everything it is made of, it is the
+# page that was tested, and it is taken as it is instead of being built a second time.
 set -euo pipefail
 ui=$1
 export QM_UI_OUT=$2
@@ -11,5 +15,16 @@ root=$(cd "$ui/.." && pwd)
 cd "$ui"
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
+fi
+# The adapter writes the page itself last, so a build that stopped half-way has none.
+page=build/index.html
+if [ "$VITE_USAGE_COUNTS" = off ] && [ -f "$page" ] &&
+   [ -z "$(find src static node_modules/.package-lock.json -newer "$page" -print -quit)" ] &&
+   [ -z "$(find . -maxdepth 1 -type f \( -name '*.json' -o -name '*.js' -o -name '*.ts' \) -newer "$page" -print -quit)" ]; then
+  echo "ui/build is newer than the front end's sources: embedding it as it is"
+  rm -rf "$QM_UI_OUT"
+  mkdir -p "$(dirname "$QM_UI_OUT")"
+  cp -a build "$QM_UI_OUT"
+  exit 0
 fi
 npm run build --silent

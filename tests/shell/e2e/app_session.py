@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -42,6 +43,33 @@ def sandbox_env(prefix):
     return sandbox, env
 
 
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def end_processes(pids, grace=10):
+    """Asks the given processes to end, then ends those still running after `grace` seconds."""
+    pids = [p for p in pids if running(p)]
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    deadline = time.time() + grace
+    while time.time() < deadline and any(running(p) for p in pids):
+        time.sleep(0.1)
+    for pid in pids:
+        if running(pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 class Driver:
     """One driver process and its session; the page is not loaded until the suite asks."""
 
@@ -54,17 +82,23 @@ class Driver:
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen([binary, f"--port={self.port}", "--host=127.0.0.1"], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.time() + 30
-        while True:
-            try:
-                self.request("GET", "/status")
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.time() > deadline:
-                    raise RuntimeError("WebKitWebDriver did not start")
-                time.sleep(0.1)
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}}
-        self.session = self.request("POST", "/session", caps, timeout=120)["sessionId"]
+        self.session = None
+        try:
+            deadline = time.time() + 30
+            while True:
+                try:
+                    self.request("GET", "/status")
+                    break
+                except (urllib.error.URLError, ConnectionError):
+                    if time.time() > deadline:
+                        raise RuntimeError("WebKitWebDriver did not start")
+                    time.sleep(0.1)
+            caps = {"capabilities": {"alwaysMatch": {
+                "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}}
+            self.session = self.request("POST", "/session", caps, timeout=120)["sessionId"]
+        except BaseException:
+            self.close()
+            raise
 
     def request(self, method, path, body=None, timeout=120):
         data = None if body is None else json.dumps(body).encode()
@@ -93,7 +127,10 @@ class Driver:
         return answer["ok"]
 
     def open_page(self):
-        """Loads the page and waits until it has started (its own first commands answered)."""
+        """Loads the page and waits until it has started (its own first commands answered).
+
+        Under automation the application loads nothing by itself, so this load is the page
+        that stays: nothing replaces it later and cancels a command in flight."""
         self.cmd("POST", "/url", {"url": "app://localhost/"})
         self.wait_for("the page to start",
                       "return document.readyState === 'complete' && !!window.__QUILLMARK__ && "
@@ -170,12 +207,42 @@ class Driver:
                 f.write(png)
         return png
 
+    def descendants(self):
+        """Process ids of everything the driver started (the application and its helpers)."""
+        children, found = {}, []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+        todo = [self.process.pid]
+        while todo:
+            for child in children.get(todo.pop(), []):
+                found.append(child)
+                todo.append(child)
+        return found
+
     def close(self):
+        """Ends the session, the driver and whatever it started, even when set-up failed half-way."""
         try:
-            self.request("DELETE", f"/session/{self.session}", timeout=30)
+            if self.session is not None and self.process.poll() is None:
+                self.request("DELETE", f"/session/{self.session}", timeout=30)
+        except Exception as e:
+            print(f"ending the session failed: {e}", file=sys.stderr)
         finally:
+            # What the driver started outlives it when the session could not be ended.
+            left = self.descendants()
             self.process.terminate()
-            self.process.wait(timeout=30)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            end_processes(left)
             self.log.close()
             with open(self.log_path, "rb") as f:
                 tail = f.read().decode(errors="replace").strip().splitlines()[-40:]
@@ -184,7 +251,10 @@ class Driver:
 
 
 class AppSuite:
-    """Starts one driver session over a sandbox for a test module; `close` removes both."""
+    """Starts one driver session over a sandbox for a test module; `close` removes both.
+
+    Register `close` as a class or module cleanup right away: unlike tearDownClass and
+    tearDownModule, cleanups also run when the set-up after it fails."""
 
     def __init__(self, app, driver, prefix, shots=None):
         self.sandbox, self.env = sandbox_env(prefix)

@@ -22,12 +22,8 @@ PALETTES = {"dark": "rgb(18, 17, 16)", "light": "rgb(244, 242, 236)"}
 def setUpModule():
     global SUITE, SESSION
     SUITE = AppSuite(APP, DRIVER, "qm-frame-", OUTPUT)
+    unittest.addModuleCleanup(SUITE.close)
     SESSION = SUITE.driver
-
-
-def tearDownModule():
-    if SUITE:
-        SUITE.close()
 
 
 def wait_for(script, *args):

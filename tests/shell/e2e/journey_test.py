@@ -60,16 +60,13 @@ class JourneyTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.suite = AppSuite(APP, DRIVER, "qm-journey-", SHOTS)
+        cls.addClassCleanup(cls.suite.close)
         cls.driver = cls.suite.driver
         cls.env = cls.suite.env
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.suite.close()
-
     def test_sample_to_production_and_back(self):
         d = self.driver
-        d.cmd("POST", "/url", {"url": "app://localhost/"})
+        d.open_page()
 
         # 1. The empty screen.
         d.find("//h1[normalize-space(.)='Prepare a document production']")

@@ -27,16 +27,13 @@ class ViewerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.suite = AppSuite(APP, DRIVER, "qm-viewer-", SHOTS)
+        cls.addClassCleanup(cls.suite.close)
         d = cls.d = cls.suite.driver
         d.open_page()
         cls.sample = d.invoke("sample_pdf")
         drop = {"type": "drop", "paths": [cls.sample], "position": {"x": 10, "y": 10}}
         d.invoke("automation:emit_from_worker", {"event": "drag-drop", "payload": drop})
         d.wait_for("the viewer", "return !!document.querySelector('[data-page=\"1\"] .page');")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.suite.close()
 
     def at(self, box, fx, fy):
         return (box["left"] + fx * box["width"], box["top"] + fy * box["height"])

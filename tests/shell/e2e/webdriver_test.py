@@ -55,13 +55,9 @@ class ProbeServer:
 def setUpModule():
     global SUITE, SESSION
     SUITE = AppSuite(APP, DRIVER, "qm-e2e-")
+    unittest.addModuleCleanup(SUITE.close)
     SESSION = SUITE.driver
     SESSION.open_page()
-
-
-def tearDownModule():
-    if SUITE:
-        SUITE.close()
 
 
 class WindowTest(unittest.TestCase):
@@ -211,6 +207,37 @@ class CommandTest(unittest.TestCase):
             });
         """)
         self.assertEqual(result, [])
+
+    def test_commands_in_flight_when_the_page_is_replaced(self):
+        # The first page sends commands and subscribes, then is replaced before the answers
+        # come back. The shell must keep serving, and the new page gets only its own answers
+        # and only the events it subscribed to itself.
+        first = SESSION.script("""
+            const q = window.__QUILLMARK__;
+            window.__answers = [];
+            q.listen('produce-progress', () => {});
+            for (let i = 0; i < 20; i++) {
+              q.invoke(i % 2 ? 'sample_pdf' : 'plugin:app|version').then((v) => window.__answers.push(v), () => {});
+            }
+            q.invoke('automation:emit_from_worker', {event: 'produce-progress', payload: 'first page'});
+            return performance.timeOrigin;""")
+        SESSION.cmd("POST", "/refresh", {})
+        SESSION.wait_for("the new page", "return performance.timeOrigin !== arguments[0] && "
+                         "!!document.querySelector('header');", first)
+        result = SESSION.async_script("""
+            const done = arguments[0];
+            const q = window.__QUILLMARK__;
+            const got = [];
+            (async () => {
+              const name = await q.invoke('plugin:app|name');
+              const missing = await q.invoke('nope').then(() => null, (e) => e);
+              await q.listen('produce-progress', (p) => got.push(p));
+              await q.invoke('automation:emit_from_worker', {event: 'produce-progress', payload: 'second page'});
+              setTimeout(() => done({name, missing, got, answers: window.__answers ?? null}), 300);
+            })().catch((e) => done({err: String(e)}));
+        """)
+        self.assertEqual(result, {"name": "Quillmark", "missing": "Command nope not found",
+                                  "got": ["second page"], "answers": None})
 
 
 class StartupFailureTest(unittest.TestCase):
