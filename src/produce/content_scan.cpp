@@ -333,6 +333,8 @@ QPDFObjectHandle own_or_inherited_resources(QPDFObjectHandle object, QPDFObjectH
 }
 
 std::shared_ptr<const ContentSummary> ContentScanner::scan(QPDFObjectHandle content, QPDFObjectHandle resources) {
+  // A page without content draws nothing.
+  if (!content.isStream() && !content.isArray()) return std::make_shared<ContentSummary>();
   // A stream with resources of its own always draws with them; otherwise what it draws
   // depends on the resources it is given, which can be told apart only when indirect.
   const bool own = content.isStream() && content.getDict().getKey("/Resources").isDictionary();

@@ -255,15 +255,18 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
 TEST_F(CopyLeaks, InheritedResourcesSurviveFlattening) {
   const std::string pdf = pdf_of(
       {"<< /Type /Catalog /Pages 2 0 R >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> >>",
-       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [6 0 R] >>", stream("", kVisible), kFont,
-       "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /F 4 /AP << /N 7 0 R >> >>",
-       stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 100 100 re f")});
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+       "/XObject << /Body 8 0 R >> >> >>",
+       "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [6 0 R] >>", stream("", "/Body Do " + shows("PLAIN", 72, 600)),
+       kFont, "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /F 4 /AP << /N 7 0 R >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 100 100 re f"),
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", kVisible)});
   const fs::path out = produce("inherited", pdf, false);
   ASSERT_FALSE(out.empty());
   const std::vector<std::string> texts = test::engine_page_texts(out);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_THAT(texts[0], HasSubstr("VISIBLE"));
+  EXPECT_THAT(texts[0], HasSubstr("PLAIN"));
 }
 
 // Pages drawing the same fonts and letterhead are copied with them written once.
