@@ -1,10 +1,25 @@
 #include "produce/copied_pages.h"
 
+#include <string>
 #include <vector>
 
 #include "produce/engine_handles.h"
 
 namespace qm::produce {
+
+// Saved without its encryption, so that only the engine's reading of the password matters.
+constexpr pdf::FPDF_DWORD kRemoveSecurity = 3;
+
+Result<CopyPlan> plan_copies(const pdf::EngineDocument& source, const std::vector<bool>& redacted) {
+  std::string bytes;
+  QM_TRY_VOID(source.save_copy(
+      [&bytes](const std::uint8_t* data, std::size_t size) -> Result<void> {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return {};
+      },
+      kRemoveSecurity));
+  return plan_page_copies(bytes, redacted);
+}
 
 Result<std::optional<pdf::EngineDocument>> import_copied_pages(pdf::EngineDocument& output, const CopyPlan& plan) {
   if (plan.copied.empty()) return std::optional<pdf::EngineDocument>();

@@ -2,12 +2,17 @@
 // The copied pages of a source document, brought into the output document.
 
 #include <optional>
+#include <vector>
 
 #include "core/result.h"
 #include "pdf/engine_document.h"
 #include "produce/copy_plan.h"
 
 namespace qm::produce {
+
+// The copy plan of `source` (see plan_page_copies), made from the engine's own saved copy of
+// it. Fails only when the engine cannot save it.
+Result<CopyPlan> plan_copies(const pdf::EngineDocument& source, const std::vector<bool>& redacted);
 
 // Puts the copied pages of `plan` in front of every page of `output`, in their order, with one
 // import so that objects they share are written once. Gives the opened clean document (none

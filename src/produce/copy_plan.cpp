@@ -87,7 +87,8 @@ struct PageFacts {
 
 Box visible_box(QPDFPageObjectHelper& page) {
   Box media = kLetter;
-  read_box(page.getMediaBox(), media);
+  // An empty media box is read as a letter page, as the engine does.
+  if (!read_box(page.getMediaBox(), media) || media.x1 <= media.x0 || media.y1 <= media.y0) media = kLetter;
   Box crop = media;
   if (read_box(page.getAttribute("/CropBox", false), crop)) {
     crop = {std::max(crop.x0, media.x0), std::max(crop.y0, media.y0), std::min(crop.x1, media.x1),
@@ -107,11 +108,11 @@ int page_rotation(QPDFPageObjectHelper& page) {
 
 }  // namespace
 
-CopyPlan plan_page_copies(const std::string& path, const std::vector<bool>& redacted) {
+CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>& redacted) {
   try {
     QPDF source;
     source.setSuppressWarnings(true);
-    source.processFile(path.c_str());
+    source.processMemoryFile("source", source_pdf.data(), source_pdf.size());
     QPDFPageDocumentHelper page_helper(source);
     std::vector<QPDFPageObjectHelper> pages = page_helper.getAllPages();
     if (pages.size() != redacted.size()) return all_pictures(redacted);

@@ -22,7 +22,9 @@ struct CopyPlan {
   std::vector<bool> picture; // per source page: produced as a picture although it has no redactions
 };
 
-// `redacted` has one entry per page of the source as the engine counts them.
-CopyPlan plan_page_copies(const std::string& path, const std::vector<bool>& redacted);
+// `source` is the whole source file as the engine saves it, so that pages and objects are
+// read as the engine (and so the reviewer's viewer) read them; `redacted` has one entry per
+// page of it.
+CopyPlan plan_page_copies(const std::string& source, const std::vector<bool>& redacted);
 
 }  // namespace qm::produce

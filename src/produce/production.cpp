@@ -124,7 +124,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
 
   // Pages that copying could make carry what the reviewer did not see are pictures too, with
   // nothing painted on them.
-  const CopyPlan plan = plan_page_copies(doc.path, has_redactions);
+  QM_TRY(plan, plan_copies(source, has_redactions));
   std::vector<RedactedPage> pictured;
   for (int i = 0; i < page_count; ++i) {
     if (has_redactions[i] || plan.picture[i]) pictured.push_back({i, std::move(by_page[i])});

@@ -15,7 +15,7 @@
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "pdf/pdfium_binding.h"
-#include "produce/copy_plan.h"
+#include "produce/copied_pages.h"
 #include "produce/production.h"
 #include "support/test_support.h"
 
@@ -74,7 +74,9 @@ TEST(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
     if (!source.ok()) continue;
     const int pages = source->page_count();
     if (pages <= 0) continue;
-    const produce::CopyPlan plan = produce::plan_page_copies(path, std::vector<bool>(pages, false));
+    auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
+    ASSERT_TRUE(planned.ok()) << file.file;
+    const produce::CopyPlan& plan = *planned;
     pictures += static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
 
     Job job;

@@ -227,13 +227,13 @@ TEST_F(BurnIn, CopiedPageKeepsAppearancesButLosesEveryAnnotation) {
   page.annotations = true;
   page.form_field = true;
   doc.pages.push_back(page);
-  const fs::path source_path = dir_ / "annotated.pdf";
-  test::write_pdf(source_path, doc);
-  const CopyPlan plan = plan_page_copies(source_path.string(), {false});
-  ASSERT_EQ(plan.copied, std::vector<int>{0});
+  pdf::EngineDocument source = open(doc);
+  auto plan = plan_copies(source, {false});
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  ASSERT_EQ(plan->copied, std::vector<int>{0});
   auto output = pdf::EngineDocument::create();
   ASSERT_TRUE(output.ok());
-  auto clean = import_copied_pages(*output, plan);
+  auto clean = import_copied_pages(*output, *plan);
   ASSERT_TRUE(clean.ok()) << clean.error();
   {
     auto copied = pdf::load_page(*output, 0);

@@ -26,13 +26,16 @@ class Stamp : public ::testing::Test {
     doc.pages.push_back(page);
     fs::path source_path = dir_ / ("source" + std::to_string(++files_) + ".pdf");
     test::write_pdf(source_path, doc);
-    const CopyPlan plan = plan_page_copies(source_path.string(), {false});
-    EXPECT_EQ(plan.copied, std::vector<int>{0});
+    auto source = pdf::open_document(source_path.string());
+    EXPECT_TRUE(source.ok());
+    auto plan = plan_copies(*source, {false});
+    EXPECT_TRUE(plan.ok());
+    EXPECT_EQ(plan->copied, std::vector<int>{0});
     auto output = pdf::EngineDocument::create();
     EXPECT_TRUE(output.ok());
     auto font = output->load_standard_font("Helvetica");
     EXPECT_TRUE(font.ok());
-    auto clean = import_copied_pages(*output, plan);
+    auto clean = import_copied_pages(*output, *plan);
     EXPECT_TRUE(clean.ok());
     {
       auto copied = pdf::load_page(*output, 0);
