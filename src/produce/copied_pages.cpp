@@ -1,5 +1,6 @@
 #include "produce/copied_pages.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace qm::produce {
 constexpr pdf::FPDF_DWORD kRemoveSecurity = 3;
 
 Result<CopyPlan> plan_copies(const pdf::EngineDocument& source, const std::vector<bool>& redacted) {
+  if (std::find(redacted.begin(), redacted.end(), false) == redacted.end()) {
+    return CopyPlan{{}, {}, std::vector<bool>(redacted.size(), false)};
+  }
   std::string bytes;
   QM_TRY_VOID(source.save_copy(
       [&bytes](const std::uint8_t* data, std::size_t size) -> Result<void> {

@@ -29,6 +29,10 @@ constexpr double kDpi = 50;
 // different pixels is a different page (edges of glyphs may round differently).
 constexpr int kChannelTolerance = 40;
 constexpr double kPixelShare = 0.002;
+// A page with annotations is copied flattened for print, while the viewer also draws
+// annotations that do not print and draws form fields and appearance-less annotations
+// itself: small marks of the page may differ.
+constexpr double kAnnotatedPixelShare = 0.02;
 // The stamp sits in the bottom-right corner of the displayed page (size 10, margin 18).
 constexpr double kStampWidth = 160;
 constexpr double kStampHeight = 40;
@@ -65,7 +69,7 @@ Comparison compare(pdf::EnginePage& source, pdf::EnginePage& copy) {
 TEST(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
   ASSERT_TRUE(pdf::init(std::nullopt).ok());
   TempDir dir;
-  int documents = 0, compared = 0, differing = 0, pictures = 0;
+  int documents = 0, compared = 0, differing = 0, failing = 0, pictures = 0;
   std::ostringstream details;
   for (const CorpusFile& file : load_corpus_manifest()) {
     if (!file.expected_to_open || !file.password.empty()) continue;
@@ -77,7 +81,9 @@ TEST(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
     auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
     ASSERT_TRUE(planned.ok()) << file.file;
     const produce::CopyPlan& plan = *planned;
-    pictures += static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
+    const int made_pictures = static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
+    pictures += made_pictures;
+    if (made_pictures > 0) details << "  " << file.file << ": " << made_pictures << " pages as pictures\n";
 
     Job job;
     JobDoc doc;
@@ -96,20 +102,24 @@ TEST(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
       auto a = pdf::load_page(*source, i);
       auto b = pdf::load_page(*produced, i);
       if (!a.ok() || !b.ok()) continue;
+      const bool annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
       const Comparison result = compare(*a, *b);
       if (!result.drawn) continue;
       ++compared;
       if (result.share > kPixelShare) {
         ++differing;
-        details << "  " << file.file << " page " << i + 1 << ": " << result.share * 100 << "% of pixels\n";
+        if (!annotated || result.share > kAnnotatedPixelShare) ++failing;
+        details << "  " << file.file << " page " << i + 1 << (annotated ? " (annotated)" : "") << ": "
+                << result.share * 100 << "% of pixels\n";
       }
     }
   }
   std::cout << "render parity: " << documents << " documents, " << compared << " copied pages compared, "
-            << differing << " differ, " << pictures << " pages produced as pictures\n"
+            << differing << " differ (" << differing - failing << " of them annotated pages within bounds), "
+            << pictures << " pages produced as pictures\n"
             << details.str();
   EXPECT_GT(compared, 0);
-  EXPECT_EQ(differing, 0) << details.str();
+  EXPECT_EQ(failing, 0) << details.str();
 }
 
 }  // namespace
