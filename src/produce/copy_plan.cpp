@@ -126,32 +126,62 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
     pages = page_helper.getAllPages();
 
     ContentScanner scanner;
-    for (std::size_t i = 0; i < count; ++i) {
+    auto read_page = [&](std::size_t i) {
       PageFacts& f = facts[i];
-      QPDFObjectHandle page = pages[i].getObjectHandle();
-      content_streams(page.getKey("/Contents"), f.contents);
       try {
         f.visible = visible_box(pages[i]);
         f.rotation = page_rotation(pages[i]);
-        f.summary = scanner.scan(page.getKey("/Contents"), pages[i].getAttribute("/Resources", false));
+        f.summary = scanner.scan(pages[i].getObjectHandle().getKey("/Contents"),
+                                 pages[i].getAttribute("/Resources", false));
         f.optional = f.optional || f.summary->optional_content;
         f.optional_unsure = f.summary->optional_not_plain;
         f.readable = true;
       } catch (const std::exception&) {
         f.readable = false;
       }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      content_streams(pages[i].getObjectHandle().getKey("/Contents"), facts[i].contents);
+      if (!redacted[i]) read_page(i);
     }
 
-    // Every stream a redacted page draws.
+    // Every stream a redacted page may draw: all it reaches. Only when a copied page draws
+    // one of them without showing it whole are the redacted pages read, to tell exactly.
     std::set<QPDFObjGen> behind_redactions;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!redacted[i]) continue;
-      behind_redactions.insert(facts[i].contents.begin(), facts[i].contents.end());
-      if (facts[i].readable) {
-        for (const auto& [id, placement] : facts[i].summary->drawn) behind_redactions.insert(id);
-      } else {
-        std::set<QPDFObjGen> seen;
+    {
+      std::set<QPDFObjGen> seen;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!redacted[i]) continue;
+        behind_redactions.insert(facts[i].contents.begin(), facts[i].contents.end());
         reachable_streams(pages[i].getAttribute("/Resources", false), seen, behind_redactions);
+      }
+    }
+    auto shares_hidden = [&](std::size_t i) {
+      const PageFacts& f = facts[i];
+      // A page's own content stream is not known to show whole on the page.
+      for (const QPDFObjGen& id : f.contents) {
+        if (behind_redactions.count(id)) return true;
+      }
+      if (!f.readable) return false;
+      for (const auto& [id, placement] : f.summary->drawn) {
+        if (behind_redactions.count(id) && !(placement.exact && placement.extent.within(f.visible))) return true;
+      }
+      return false;
+    };
+    bool refine = false;
+    for (std::size_t i = 0; i < count && !refine; ++i) refine = !redacted[i] && shares_hidden(i);
+    if (refine) {
+      behind_redactions.clear();
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!redacted[i]) continue;
+        read_page(i);
+        behind_redactions.insert(facts[i].contents.begin(), facts[i].contents.end());
+        if (facts[i].readable) {
+          for (const auto& [id, placement] : facts[i].summary->drawn) behind_redactions.insert(id);
+        } else {
+          std::set<QPDFObjGen> seen;
+          reachable_streams(pages[i].getAttribute("/Resources", false), seen, behind_redactions);
+        }
       }
     }
 
@@ -161,17 +191,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
     for (std::size_t i = 0; i < count; ++i) {
       if (redacted[i]) continue;
       const PageFacts& f = facts[i];
-      bool picture = !f.readable || (f.optional && (!shows_all || f.optional_unsure));
-      for (const QPDFObjGen& id : f.contents) {
-        // A page's own content stream is not known to show whole on the page.
-        if (behind_redactions.count(id)) picture = true;
-      }
-      if (f.readable) {
-        for (const auto& [id, placement] : f.summary->drawn) {
-          if (behind_redactions.count(id) && !(placement.exact && placement.extent.within(f.visible))) picture = true;
-        }
-      }
-      plan.picture[i] = picture;
+      plan.picture[i] = !f.readable || (f.optional && (!shows_all || f.optional_unsure)) || shares_hidden(i);
     }
 
     QPDF clean;
