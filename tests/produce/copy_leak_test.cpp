@@ -230,6 +230,9 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
     ASSERT_EQ(texts.size(), 2u);
     if (c.copied_stays_text) {
       EXPECT_THAT(texts[0], HasSubstr("VISIBLE"));
+      if (c.name == "LetterheadAndPattern") {
+        EXPECT_THAT(texts[0], HasSubstr("LETTERHEAD"));
+      }
     } else {
       EXPECT_THAT(texts[0], Not(HasSubstr("VISIBLE")));
     }
