@@ -172,6 +172,15 @@ std::vector<LeakCase> leak_cases() {
                            ">> >>",
                            shows("SECRETLAYER", 72, 300))},
                    false, {}});
+  // Content the copy cannot read is not carried at all: the page becomes a picture.
+  cases.push_back({"UnreadableContent", "",
+                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] /Resources 5 0 R >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>", "<< /Font << /F1 8 0 R >> >>",
+                    stream("", kVisible), stream("/Filter /FlateDecode", "not deflated at all"), kFont,
+                    stream("", shows("OTHER", 72, 400))},
+                   false, {}});
   return cases;
 }
 
