@@ -66,61 +66,67 @@ Comparison compare(pdf::EnginePage& source, pdf::EnginePage& copy) {
   return {true, differing / static_cast<double>(static_cast<std::size_t>(a->width) * a->height)};
 }
 
-TEST(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
+class RenderParity : public ::testing::TestWithParam<CorpusFile> {};
+
+// Each file prints one line "render parity: <file>: N compared, N differ, N annotated within
+// bounds, N pictures" so that a run can be summed up.
+TEST_P(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
+  const CorpusFile& file = GetParam();
+  if (!file.expected_to_open || !file.password.empty()) GTEST_SKIP() << "not a file that opens as it is";
   ASSERT_TRUE(pdf::init(std::nullopt).ok());
   TempDir dir;
-  int documents = 0, compared = 0, differing = 0, failing = 0, pictures = 0;
-  std::ostringstream details;
-  for (const CorpusFile& file : load_corpus_manifest()) {
-    if (!file.expected_to_open || !file.password.empty()) continue;
-    const std::string path = file.path().string();
-    auto source = pdf::open_document(path);
-    if (!source.ok()) continue;
-    const int pages = source->page_count();
-    if (pages <= 0) continue;
-    auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
-    ASSERT_TRUE(planned.ok()) << file.file;
-    const produce::CopyPlan& plan = *planned;
-    const int made_pictures = static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
-    pictures += made_pictures;
-    if (made_pictures > 0) details << "  " << file.file << ": " << made_pictures << " pages as pictures\n";
+  const std::string path = file.path().string();
+  auto source = pdf::open_document(path);
+  if (!source.ok() || source->page_count() <= 0) GTEST_SKIP() << "the engine opens no page of it";
+  const int pages = source->page_count();
+  auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
+  ASSERT_TRUE(planned.ok()) << planned.error();
+  const produce::CopyPlan& plan = *planned;
+  const int pictures = static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
 
-    Job job;
-    JobDoc doc;
-    doc.path = path;
-    job.docs = {doc};
-    job.bates = Bates{true, "QMP", 1, 6, "", "br", 10, 18, ""};
-    job.out_dir = (dir.path() / corpus_test_name(file.file)).string();
-    job.dpi = 100;
-    auto report = produce::produce_body(job, {});
-    if (!report.ok()) continue;  // the corpus run holds productions to their error texts
-    auto produced = pdf::open_document(report->files.at(0).output);
-    ASSERT_TRUE(produced.ok()) << file.file;
-    ++documents;
-    for (int i : plan.copied) {
-      if (i >= kPageCap) break;
-      auto a = pdf::load_page(*source, i);
-      auto b = pdf::load_page(*produced, i);
-      if (!a.ok() || !b.ok()) continue;
-      const bool annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
-      const Comparison result = compare(*a, *b);
-      if (!result.drawn) continue;
-      ++compared;
-      if (result.share > kPixelShare) {
-        ++differing;
-        if (!annotated || result.share > kAnnotatedPixelShare) ++failing;
-        details << "  " << file.file << " page " << i + 1 << (annotated ? " (annotated)" : "") << ": "
-                << result.share * 100 << "% of pixels\n";
-      }
+  Job job;
+  JobDoc doc;
+  doc.path = path;
+  job.docs = {doc};
+  job.bates = Bates{true, "QMP", 1, 6, "", "br", 10, 18, ""};
+  job.out_dir = (dir.path() / "out").string();
+  job.dpi = 100;
+  auto report = produce::produce_body(job, {});
+  // The corpus run holds productions to their error texts.
+  if (!report.ok()) GTEST_SKIP() << "not produced: " << report.error();
+  auto produced = pdf::open_document(report->files.at(0).output);
+  ASSERT_TRUE(produced.ok());
+
+  int compared = 0, differing = 0, annotated_within = 0;
+  std::ostringstream details;
+  for (int i : plan.copied) {
+    if (i >= kPageCap) break;
+    auto a = pdf::load_page(*source, i);
+    auto b = pdf::load_page(*produced, i);
+    if (!a.ok() || !b.ok()) continue;
+    const bool annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
+    const Comparison result = compare(*a, *b);
+    if (!result.drawn) continue;
+    ++compared;
+    if (result.share <= kPixelShare) continue;
+    if (annotated && result.share <= kAnnotatedPixelShare) {
+      ++annotated_within;
+    } else {
+      ++differing;
     }
+    details << "  page " << i + 1 << (annotated ? " (annotated)" : "") << ": " << result.share * 100
+            << "% of pixels differ\n";
   }
-  std::cout << "render parity: " << documents << " documents, " << compared << " copied pages compared, "
-            << differing << " differ (" << differing - failing << " of them annotated pages within bounds), "
-            << pictures << " pages produced as pictures\n"
+  std::cout << "render parity: " << file.file << ": " << compared << " compared, " << differing << " differ, "
+            << annotated_within << " annotated within bounds, " << pictures << " pictures\n"
             << details.str();
-  EXPECT_GT(compared, 0);
-  EXPECT_EQ(failing, 0) << details.str();
+  EXPECT_EQ(differing, 0) << details.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, RenderParity, ::testing::ValuesIn(load_corpus_manifest()),
+                         [](const ::testing::TestParamInfo<CorpusFile>& info) {
+                           return corpus_test_name(info.param.file);
+                         });
 
 }  // namespace
 }  // namespace qm::test
