@@ -141,9 +141,12 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
     const RedactedPage* redactions = pictures.page_at(i);
     Result<pdf::EnginePage> made = fail("");
     if (!redactions) {
-      // A source page the engine cannot load ends the production, copied or not: the
+      // A source page the engine cannot find ends the production, copied or not: the
       // reviewer never saw it.
-      QM_TRY(shown, pdf::load_page(source, i));
+      pdf::FS_SIZEF size{};
+      if (!pdf::engine().FPDF_GetPageSizeByIndexF(source.handle(), i, &size)) {
+        QM_TRY(missing, pdf::load_page(source, i));
+      }
       made = pdf::load_page(output, i);
     } else {
       Result<BurnedPicture> picture = pictures.next(i);
