@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -42,6 +43,13 @@ int read_block(void* param, unsigned long position, unsigned char* buf, unsigned
   return 1;
 }
 
+int read_memory_block(void* param, unsigned long position, unsigned char* buf, unsigned long size) {
+  const std::string& bytes = *static_cast<const std::string*>(param);
+  if (position > bytes.size() || size > bytes.size() - position) return 0;
+  std::memcpy(buf, bytes.data() + position, size);
+  return 1;
+}
+
 struct WriteContext {
   const EngineDocument::WriteFn* write = nullptr;
   std::optional<Error> failure;
@@ -75,6 +83,7 @@ struct EngineDocument::Owned {
   FPDF_FORMFILLINFO form_info;
   FPDF_FILEACCESS access{};
   int fd = -1;
+  std::string memory;  // the file, for a document opened from memory
   std::vector<FPDF_FONT> fonts;
   std::atomic<int> open_pages{0};
 
@@ -132,8 +141,11 @@ Result<FPDF_FONT> EngineDocument::load_standard_font(const std::string& name) {
 }
 
 Result<EnginePage> EngineDocument::append_page(double width, double height) {
+  return insert_page(engine().FPDF_GetPageCount(handle()), width, height);
+}
+
+Result<EnginePage> EngineDocument::insert_page(int index, double width, double height) {
   const Engine& eng = engine();
-  const int index = eng.FPDF_GetPageCount(handle());
   FPDF_PAGE page = eng.FPDFPage_New(handle(), index, width, height);
   if (!page) return fail(engine_error_text(EngineError::library(LibraryError::Unknown)));
   return EnginePage(page, owned_.get());
@@ -198,8 +210,26 @@ Result<void> EnginePage::generate_content() {
   return {};
 }
 
-Result<EngineDocument> open_document(const std::string& path) {
+// The error code is process-wide and a success does not reset it: the load and the read of
+// its code must not interleave with another thread's engine calls.
+Result<void> load_custom(EngineDocument::Owned* owned) {
   const Engine& eng = engine();
+  unsigned long code = 0;
+  owned->document = eng.locked([&](const PdfiumApi& api) {
+    FPDF_DOCUMENT document = api.FPDF_LoadCustomDocument(&owned->access, "");
+    if (!document) code = api.FPDF_GetLastError();
+    return document;
+  });
+  if (!owned->document) {
+    if (code == static_cast<unsigned long>(LibraryError::PasswordError)) return fail(kPasswordText);
+    return fail(could_not_open(EngineError::library_code(code)));
+  }
+  owned->set_up_forms(eng);
+  return {};
+}
+
+Result<EngineDocument> open_document(const std::string& path) {
+  engine();  // unbound: a Panic before anything is opened
   if (path.find('\0') != std::string::npos) {
     return fail(could_not_open(EngineError::io_invalid_input("file name contained an unexpected NUL byte")));
   }
@@ -215,19 +245,17 @@ Result<EngineDocument> open_document(const std::string& path) {
   owned->access.m_GetBlock = &read_block;
   owned->access.m_Param = &owned->fd;
 
-  // The error code is process-wide and a success does not reset it: the load and the read of
-  // its code must not interleave with another thread's engine calls.
-  unsigned long code = 0;
-  owned->document = eng.locked([&](const PdfiumApi& api) {
-    FPDF_DOCUMENT document = api.FPDF_LoadCustomDocument(&owned->access, "");
-    if (!document) code = api.FPDF_GetLastError();
-    return document;
-  });
-  if (!owned->document) {
-    if (code == static_cast<unsigned long>(LibraryError::PasswordError)) return fail(kPasswordText);
-    return fail(could_not_open(EngineError::library_code(code)));
-  }
-  owned->set_up_forms(eng);
+  QM_TRY_VOID(load_custom(owned.get()));
+  return EngineDocument(std::move(owned));
+}
+
+Result<EngineDocument> open_memory_document(std::string bytes) {
+  auto owned = std::make_unique<EngineDocument::Owned>();
+  owned->memory = std::move(bytes);
+  owned->access.m_FileLen = static_cast<unsigned long>(owned->memory.size());
+  owned->access.m_GetBlock = &read_memory_block;
+  owned->access.m_Param = &owned->memory;
+  QM_TRY_VOID(load_custom(owned.get()));
   return EngineDocument(std::move(owned));
 }
 

@@ -46,6 +46,8 @@ class EngineDocument {
 
   // Appends a new page of the given size in points (at the index equal to the page count).
   Result<EnginePage> append_page(double width, double height);
+  // Inserts a new page of the given size in points before page `index`.
+  Result<EnginePage> insert_page(int index, double width, double height);
 
   // Saves a copy of the document with the given flags through `write`, which receives the
   // bytes in order. A failure of `write` is answered as its own text.
@@ -57,6 +59,7 @@ class EngineDocument {
  private:
   explicit EngineDocument(std::unique_ptr<Owned> owned);
   friend Result<EngineDocument> open_document(const std::string& path);
+  friend Result<EngineDocument> open_memory_document(std::string bytes);
   friend Result<EnginePage> load_page(EngineDocument& document, int index);
   std::unique_ptr<Owned> owned_;
 };
@@ -102,6 +105,10 @@ class EnginePage {
 // "Could not open this PDF ({})." with the engine error text inside. No password is tried.
 // Raises a Panic when the engine is not bound.
 Result<EngineDocument> open_document(const std::string& path);
+
+// Opens a PDF held in memory, which the document keeps until it is closed. Fails with the
+// same texts as open_document.
+Result<EngineDocument> open_memory_document(std::string bytes);
 
 // Loads page `index`. Fails with the engine error text: "PageIndexOutOfBounds" when index is
 // not below the page count, the library error "Unknown" when the engine cannot load it.

@@ -41,6 +41,11 @@ struct FS_RECTF {
   float bottom;
 };
 
+struct FS_SIZEF {
+  float width;
+  float height;
+};
+
 struct FS_QUADPOINTSF {
   float x1, y1, x2, y2, x3, y3, x4, y4;
 };
@@ -73,6 +78,7 @@ struct FPDF_FORMFILLINFO {
   X(FPDF_CloseXObject, void, (FPDF_XOBJECT))                                                         \
   X(FPDF_NewFormObjectFromXObject, FPDF_PAGEOBJECT, (FPDF_XOBJECT))                                  \
   X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                      \
+  X(FPDF_GetPageSizeByIndexF, FPDF_BOOL, (FPDF_DOCUMENT, int, FS_SIZEF*))                            \
   X(FPDF_GetFormType, int, (FPDF_DOCUMENT))                                                          \
   X(FPDF_FFLDraw, void, (FPDF_FORMHANDLE, FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))     \
   X(FPDFDOC_InitFormFillEnvironment, FPDF_FORMHANDLE, (FPDF_DOCUMENT, FPDF_FORMFILLINFO*))           \

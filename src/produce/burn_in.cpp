@@ -111,9 +111,9 @@ Result<BurnedPicture> burned_picture(pdf::EngineDocument& source, int index,
 
 Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const BurnedPicture& picture,
                                           const std::vector<const Redaction*>& redactions,
-                                          pdf::FPDF_FONT bold_font) {
+                                          pdf::FPDF_FONT bold_font, int at) {
   const pdf::Engine& eng = pdf::engine();
-  QM_TRY(page, output.append_page(picture.width, picture.height));
+  QM_TRY(page, output.insert_page(at < 0 ? output.page_count() : at, picture.width, picture.height));
 
   PageObject image(eng.FPDFPageObj_NewImageObj(output.handle()));
   if (!image) return fail(engine_failure_text());

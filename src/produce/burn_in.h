@@ -40,11 +40,12 @@ Result<BurnedPicture> encode_picture(const DrawnPage& drawn);
 Result<BurnedPicture> burned_picture(pdf::EngineDocument& source, int index,
                                      const std::vector<const Redaction*>& redactions, float resolution);
 
-// Appends a page of the picture's size to `output`, filled by the picture, with each
-// redaction's trimmed reason written in white on its first rectangle when it fits.
+// Puts a page of the picture's size into `output` before page `at` (at the end when `at` is
+// negative), filled by the picture, with each redaction's trimmed reason written in white on
+// its first rectangle when it fits.
 Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const BurnedPicture& picture,
                                           const std::vector<const Redaction*>& redactions,
-                                          pdf::FPDF_FONT bold_font);
+                                          pdf::FPDF_FONT bold_font, int at = -1);
 
 // Both steps for one page.
 Result<pdf::EnginePage> burn_in_page(pdf::EngineDocument& output, pdf::EngineDocument& source, int index,

@@ -1,6 +1,6 @@
 #pragma once
 // Owners of the engine handles that production makes and the engine access layer does not
-// hold: page objects not yet placed on a page, and annotation handles.
+// hold: page objects not yet placed on a page.
 
 #include <string>
 #include <utility>
@@ -10,22 +10,6 @@
 namespace qm::produce {
 
 // A page object that no page owns yet. Destroyed unless handed to a page with release().
-// A form XObject made in an output document from a source page; closing it leaves the form
-// objects made from it in place.
-class XObjectHandle {
- public:
-  explicit XObjectHandle(pdf::FPDF_XOBJECT xobject) : xobject_(xobject) {}
-  XObjectHandle(const XObjectHandle&) = delete;
-  XObjectHandle& operator=(const XObjectHandle&) = delete;
-  ~XObjectHandle() {
-    if (xobject_) pdf::engine().FPDF_CloseXObject(xobject_);
-  }
-  pdf::FPDF_XOBJECT get() const { return xobject_; }
-
- private:
-  pdf::FPDF_XOBJECT xobject_;
-};
-
 class PageObject {
  public:
   PageObject() = default;

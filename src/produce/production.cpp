@@ -12,7 +12,8 @@
 #include "pdf/engine_document.h"
 #include "produce/bates.h"
 #include "produce/burn_geometry.h"
-#include "produce/copy_page.h"
+#include "produce/copied_pages.h"
+#include "produce/copy_plan.h"
 #include "produce/csv_log.h"
 #include "produce/io_error.h"
 #include "produce/names.h"
@@ -114,29 +115,43 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
   const std::string source_name = file_name_text(doc.path);
 
   // The redactions of each page, in list order; those beyond the last page belong to none.
-  std::vector<RedactedPage> redacted;
-  {
-    std::vector<std::vector<const Redaction*>> by_page(static_cast<std::size_t>(page_count));
-    for (const Redaction& r : doc.redactions) {
-      if (r.page < page_count) by_page[r.page].push_back(&r);
-    }
-    for (int i = 0; i < page_count; ++i) {
-      if (!by_page[i].empty()) redacted.push_back({i, std::move(by_page[i])});
-    }
+  std::vector<std::vector<const Redaction*>> by_page(static_cast<std::size_t>(page_count));
+  for (const Redaction& r : doc.redactions) {
+    if (r.page < page_count) by_page[r.page].push_back(&r);
   }
-  PicturePipeline pictures(source, std::move(redacted), run.resolution, run.options.pictures_ahead);
-  static const std::vector<const Redaction*> kNone;
+  std::vector<bool> has_redactions(by_page.size());
+  for (std::size_t i = 0; i < by_page.size(); ++i) has_redactions[i] = !by_page[i].empty();
 
+  // Pages that copying could make carry what the reviewer did not see are pictures too, with
+  // nothing painted on them.
+  QM_TRY(plan, plan_copies(source, has_redactions));
+  std::vector<RedactedPage> pictured;
+  for (int i = 0; i < page_count; ++i) {
+    if (has_redactions[i] || plan.picture[i]) pictured.push_back({i, std::move(by_page[i])});
+  }
+  PicturePipeline pictures(source, std::move(pictured), run.resolution, run.options.pictures_ahead);
+
+  // The copied pages come in one import, so that what they share is written once; pictures
+  // are then put between them at their own places.
+  QM_TRY(clean, import_copied_pages(output, plan));
+
+  static const std::vector<const Redaction*> kNone;
   std::uint32_t produced = 0;
   for (int i = 0; i < page_count; ++i) {
     const RedactedPage* redactions = pictures.page_at(i);
     Result<pdf::EnginePage> made = fail("");
     if (!redactions) {
-      made = copy_page(output, source, i);
+      // A source page the engine cannot find ends the production, copied or not: the
+      // reviewer never saw it.
+      pdf::FS_SIZEF size{};
+      if (!pdf::engine().FPDF_GetPageSizeByIndexF(source.handle(), i, &size)) {
+        QM_TRY(missing, pdf::load_page(source, i));
+      }
+      made = pdf::load_page(output, i);
     } else {
       Result<BurnedPicture> picture = pictures.next(i);
       if (!picture.ok()) return std::move(picture).take_error();
-      made = place_burned_page(output, *picture, redactions->redactions, bold);
+      made = place_burned_page(output, *picture, redactions->redactions, bold, i);
     }
     if (!made.ok()) return std::move(made).take_error();
     pdf::EnginePage page = std::move(made).value();

@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "pdf/page_render.h"
-#include "produce/copy_page.h"
+#include "produce/copied_pages.h"
 #include "produce/jpeg.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
@@ -241,10 +241,15 @@ TEST_F(BurnIn, CopiedPageKeepsAppearancesButLosesEveryAnnotation) {
   page.form_field = true;
   doc.pages.push_back(page);
   pdf::EngineDocument source = open(doc);
+  auto plan = plan_copies(source, {false});
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  ASSERT_EQ(plan->copied, std::vector<int>{0});
   auto output = pdf::EngineDocument::create();
   ASSERT_TRUE(output.ok());
+  auto clean = import_copied_pages(*output, *plan);
+  ASSERT_TRUE(clean.ok()) << clean.error();
   {
-    auto copied = copy_page(*output, source, 0);
+    auto copied = pdf::load_page(*output, 0);
     ASSERT_TRUE(copied.ok()) << copied.error();
     EXPECT_EQ(pdf::engine().FPDFPage_GetAnnotCount(copied->handle()), 0);
   }

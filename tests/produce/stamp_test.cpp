@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "produce/copy_page.h"
+#include "produce/copied_pages.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -28,12 +28,17 @@ class Stamp : public ::testing::Test {
     test::write_pdf(source_path, doc);
     auto source = pdf::open_document(source_path.string());
     EXPECT_TRUE(source.ok());
+    auto plan = plan_copies(*source, {false});
+    EXPECT_TRUE(plan.ok());
+    EXPECT_EQ(plan->copied, std::vector<int>{0});
     auto output = pdf::EngineDocument::create();
     EXPECT_TRUE(output.ok());
     auto font = output->load_standard_font("Helvetica");
     EXPECT_TRUE(font.ok());
+    auto clean = import_copied_pages(*output, *plan);
+    EXPECT_TRUE(clean.ok());
     {
-      auto copied = copy_page(*output, *source, 0);
+      auto copied = pdf::load_page(*output, 0);
       EXPECT_TRUE(copied.ok());
       auto done = stamp_text(*output, *copied, *font, {text, position, 10, 18, 0xFF000000});
       EXPECT_TRUE(done.ok()) << done.error();

@@ -1,0 +1,44 @@
+#pragma once
+// Copies what a page draws from a source document into a clean one, object by object, through
+// a list of the keys each kind of object may keep. No other key is ever followed, so data a
+// source hangs on a drawn object (metadata, private application data, attached files, links
+// back to the catalog) stays behind. Each source object is copied once per kind, so objects
+// that several pages draw are shared in the clean document. qpdf exceptions pass through.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <tuple>
+
+#include "produce/content_scan.h"
+
+namespace qm::produce {
+
+class AllowListCopier {
+ public:
+  AllowListCopier(QPDF& out, ContentScanner& scanner) : out_(out), scanner_(scanner) {}
+
+  // A form XObject of the clean document that draws `contents` (a page's content stream or
+  // array of streams) with those of `resources` it uses, clipped to `box`.
+  QPDFObjectHandle page_form(QPDFObjectHandle contents, QPDFObjectHandle resources, const Box& box);
+
+  enum class Kind {
+    Plain, Form, Image, Font, FontDescriptor, FontStream, Encoding, CIDSystemInfo, ColorSpace, IccProfile,
+    Function, ExtGState, SoftMask, Group, Pattern, Shading, DecodeParms, RawStream, DeviceNAttributes,
+    CalParams, Colorants, Process, CharProcs
+  };
+
+ private:
+  QPDFObjectHandle copy(QPDFObjectHandle object, Kind kind, QPDFObjectHandle inherited, int depth);
+  QPDFObjectHandle copy_plain(QPDFObjectHandle object, int depth);
+  QPDFObjectHandle copy_color_space(QPDFObjectHandle object, QPDFObjectHandle inherited, int depth);
+  void fill(QPDFObjectHandle source, QPDFObjectHandle target, Kind kind, QPDFObjectHandle inherited, int depth);
+  QPDFObjectHandle pruned_resources(QPDFObjectHandle resources, const ResourceNames& names, int depth);
+
+  QPDF& out_;
+  ContentScanner& scanner_;
+  std::map<std::tuple<QPDFObjGen, Kind, QPDFObjGen>, QPDFObjectHandle> memo_;
+};
+
+}  // namespace qm::produce
