@@ -1,8 +1,8 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, makeDoc, makeFile, makeFrame, makeReport, removeShell, type Answer } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import Dialogs from './Dialogs.svelte';
 import type { Doc, Report } from '../records';
 
@@ -23,7 +23,7 @@ function mount(docs: Doc[], answers: Record<string, Answer> = {}) {
   const shell = installShell(answers);
   const frame = makeFrame(docs);
   frame.dialog = 'produce';
-  render(WithFrame, { props: { frame, view: Dialogs } });
+  mountView(Dialogs, frame);
   const dialog = () => screen.queryByRole('dialog');
   return { shell, frame, ui: frame.ui, dialog };
 }

@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
-import { flushSync, type Component } from 'svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, Hit } from '../records';
 import { UiStore } from '../store.svelte';
-import FrameHarness from '../viewer/FrameHarness.svelte';
+import { mountView } from '../testing/mountView';
 import FindPanel from './FindPanel.svelte';
 
 beforeEach(() => localStorage.clear());
@@ -36,9 +36,7 @@ function setup(hits: Hit[] | (() => Promise<Hit[]>), docs: Doc[] = [doc('/a.pdf'
   ui.docs.push(...docs);
   const frame = new FrameState(ui, async () => []);
   frame.offeredKinds = OFFERED;
-  render(FrameHarness, {
-    props: { frame, view: FindPanel as unknown as Component<Record<string, unknown>> }
-  });
+  mountView(FindPanel, frame);
   return { ui, frame, scan };
 }
 

@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
-import { flushSync, type Component } from 'svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, Mark, Word } from '../records';
 import { UiStore } from '../store.svelte';
-import FrameHarness from './FrameHarness.svelte';
+import { mountView } from '../testing/mountView';
 import Viewer from './Viewer.svelte';
 
 let area = 400;
@@ -49,9 +49,7 @@ function setup(options: { marks?: Mark[]; words?: Word[]; pages?: number } = {})
     pageImage: vi.fn(async (_p: string, _i: number, w: number) => `blob:${w}:${++n}`),
     pageWords: vi.fn(async () => options.words ?? [])
   };
-  render(FrameHarness, {
-    props: { frame, view: Viewer as unknown as Component<Record<string, unknown>>, props: { source } }
-  });
+  mountView(Viewer, frame, { source });
   flushSync();
   const page = screen.getByRole('group', { name: 'Page 1' });
   // The page stands at the window's origin, 352 px wide (600 x 800 pt: 469.33 px high).
@@ -106,9 +104,7 @@ describe('page images', () => {
     ui.current = 1;
     const frame = new FrameState(ui, async () => []);
     const source = { pageImage: vi.fn(async () => 'blob:x'), pageWords: vi.fn(async () => []) };
-    render(FrameHarness, {
-      props: { frame, view: Viewer as unknown as Component<Record<string, unknown>>, props: { source } }
-    });
+    mountView(Viewer, frame, { source });
     flushSync();
     const stamps = [...document.querySelectorAll('.page .stamp:not(.legend)')].map((s) => s.textContent);
     expect(stamps).toEqual(['DOC000004', 'DOC000005']);
