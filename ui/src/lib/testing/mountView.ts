@@ -6,14 +6,15 @@ import { FrameState } from '../frame/frame.svelte';
 import type { UiStore } from '../store.svelte';
 import Host from './Host.svelte';
 
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- a host takes any view, whatever its props
+export type AnyView = Component<any>;
+
 /**
  * Mounts `view` under a frame (and the frame's store), or under a store alone for the views that
  * make their own frame; `props` go to the view.
  */
 export function mountView(
-  // Any view, whatever its own props.
-  // eslint-disable-next-line @typescript-eslint/no-explicit-any
-  view: Component<any>,
+  view: AnyView,
   under: FrameState | UiStore,
   props: Record<string, unknown> = {}
 ) {
