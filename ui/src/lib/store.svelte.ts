@@ -118,10 +118,7 @@ export class UiStore {
   }
 
   async loadOutput(): Promise<void> {
-    const [root, history] = await Promise.all([
-      this.#deps.api.outputRoot(),
-      this.#deps.api.history()
-    ]);
+    const [root, history] = await Promise.all([this.#deps.api.outputRoot(), this.#deps.api.history()]);
     this.outputRoot = root;
     this.productions = history;
   }

@@ -38,23 +38,24 @@ describe('the frame in Chromium', () => {
     ['light', 'dark', 'light', '#f4f2ec'],
     ['system', 'dark', 'dark', '#121110'],
     ['system', 'light', 'light', '#f4f2ec']
-  ] as const)(
-    'stored theme %s with system %s shows the %s palette',
-    async (stored, system, scheme, background) => {
-      const page = await openPage(chromium, preview.url, {
-        answers: BASE_ANSWERS,
-        colorScheme: system,
-        storage: { theme: stored }
-      });
-      await page.waitForFunction((s) => document.documentElement.dataset.theme === s, scheme);
-      const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-      const hex = `#${bg.match(/\d+/g)!.slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
-      expect(hex).toBe(background);
-      await expect(page.getByText('Quillmark', { exact: true }).isVisible()).resolves.toBe(true);
-      await page.screenshot({ path: screenshotPath(`frame-${stored}-on-${system}.png`) });
-      await page.context().close();
-    }
-  );
+  ] as const)('stored theme %s with system %s shows the %s palette', async (stored, system, scheme, background) => {
+    const page = await openPage(chromium, preview.url, {
+      answers: BASE_ANSWERS,
+      colorScheme: system,
+      storage: { theme: stored }
+    });
+    await page.waitForFunction((s) => document.documentElement.dataset.theme === s, scheme);
+    const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    const hex = `#${bg
+      .match(/\d+/g)!
+      .slice(0, 3)
+      .map((n) => Number(n).toString(16).padStart(2, '0'))
+      .join('')}`;
+    expect(hex).toBe(background);
+    await expect(page.getByText('Quillmark', { exact: true }).isVisible()).resolves.toBe(true);
+    await page.screenshot({ path: screenshotPath(`frame-${stored}-on-${system}.png`) });
+    await page.context().close();
+  });
 });
 
 function docInfo(path: string, pages: number) {

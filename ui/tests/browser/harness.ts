@@ -96,11 +96,7 @@ export async function launchChromium(): Promise<BrowserHandle> {
  * answer chosen by the `path` argument, or one held back until the test releases it with
  * `release` (so the test can look at the page while the command runs).
  */
-export type FakeAnswer =
-  | { ok: unknown }
-  | { err: string }
-  | { byPath: Record<string, FakeAnswer> }
-  | { held: true };
+export type FakeAnswer = { ok: unknown } | { err: string } | { byPath: Record<string, FakeAnswer> } | { held: true };
 
 export interface FakeBridgeOptions {
   answers: Record<string, FakeAnswer>;
@@ -175,7 +171,8 @@ export function screenshotPath(name: string): string {
 /** Answers a held command with a JSON result; fails when the command has not been called. */
 export async function release(page: Page, cmd: string, answer: unknown): Promise<void> {
   const released = await page.evaluate(
-    ([c, a]) => (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release(c as string, a),
+    ([c, a]) =>
+      (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release(c as string, a),
     [cmd, answer] as const
   );
   if (!released) throw new Error(`${cmd} was not waiting for an answer`);

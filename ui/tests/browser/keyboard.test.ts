@@ -4,15 +4,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { answers, EARLIER, HITS } from './fixtures';
-import {
-  emit,
-  launchChromium,
-  openPage,
-  release,
-  startPreview,
-  type BrowserHandle,
-  type Preview
-} from './harness';
+import { emit, launchChromium, openPage, release, startPreview, type BrowserHandle, type Preview } from './harness';
 
 let preview: Preview;
 let chromium: BrowserHandle;
@@ -142,9 +134,7 @@ describe('keyboard only', () => {
     await expect.poll(() => focused(page)).toEqual({ tag: 'button', name: 'Done', inDialog: true });
     await page.keyboard.press('Enter');
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
-    await expect
-      .poll(() => focused(page))
-      .toEqual({ tag: 'input', name: `Redact ${HITS[0].text}`, inDialog: false });
+    await expect.poll(() => focused(page)).toEqual({ tag: 'input', name: `Redact ${HITS[0].text}`, inDialog: false });
 
     // 6. Close: a dialog opened from the top bar closes with Escape back to its button.
     await tabTo(page, 'Productions', true);

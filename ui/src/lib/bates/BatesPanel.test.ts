@@ -54,7 +54,15 @@ describe('the range line', () => {
 describe('stamping off', () => {
   it('disables and dims the numbering fields and the range line, not the output section', async () => {
     const { ui, container, range } = mount([makeDoc('/a.pdf', 2)]);
-    const numbering = ['Prefix', 'Suffix', 'Start at', 'Digits', 'Text size (pt)', 'Margin (pt)', 'Legend on the opposite side'];
+    const numbering = [
+      'Prefix',
+      'Suffix',
+      'Start at',
+      'Digits',
+      'Text size (pt)',
+      'Margin (pt)',
+      'Legend on the opposite side'
+    ];
     for (const name of numbering) expect(screen.getByLabelText(name)).toBeEnabled();
     await fireEvent.click(screen.getByLabelText('Stamp Bates numbers'));
     expect(ui.bates.enabled).toBe(false);

@@ -79,7 +79,11 @@ describe('appearance, privacy and version', () => {
   it('the theme control changes the frame theme at once', async () => {
     const { frame } = mount();
     const group = screen.getByRole('radiogroup', { name: 'Theme' });
-    expect(within(group).getAllByRole('radio').map((r) => r.textContent!.trim())).toEqual(['System', 'Dark', 'Light']);
+    expect(
+      within(group)
+        .getAllByRole('radio')
+        .map((r) => r.textContent!.trim())
+    ).toEqual(['System', 'Dark', 'Light']);
     expect(within(group).getByRole('radio', { name: 'System' })).toHaveAttribute('aria-checked', 'true');
     await fireEvent.click(within(group).getByRole('radio', { name: 'Light' }));
     expect(frame.theme).toBe('light');

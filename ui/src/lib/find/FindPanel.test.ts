@@ -12,7 +12,16 @@ beforeEach(() => localStorage.clear());
 const OFFERED = ['ssn', 'email', 'phone', 'card', 'account', 'ein', 'dob', 'date', 'address'];
 
 function doc(path: string, scanned = false): Doc {
-  return { path, name: path.slice(1), bytes: 1, pages: [{ w: 612, h: 792 }], scanned, marks: [], request: '', description: '' };
+  return {
+    path,
+    name: path.slice(1),
+    bytes: 1,
+    pages: [{ w: 612, h: 792 }],
+    scanned,
+    marks: [],
+    request: '',
+    description: ''
+  };
 }
 
 function hit(kind: string, text: string, conf: number | null): Hit {
@@ -51,10 +60,19 @@ describe('find panel', () => {
     const { ui } = setup([]);
     const boxes = screen.getAllByRole('checkbox');
     expect(boxes.map((b) => b.parentElement!.textContent!.trim())).toEqual([
-      'SSNs', 'Email addresses', 'Phone numbers', 'Card numbers', 'Account numbers',
-      'Employer IDs', 'Dates of birth', 'All dates', 'Street addresses'
+      'SSNs',
+      'Email addresses',
+      'Phone numbers',
+      'Card numbers',
+      'Account numbers',
+      'Employer IDs',
+      'Dates of birth',
+      'All dates',
+      'Street addresses'
     ]);
-    expect(boxes.filter((b) => !(b as HTMLInputElement).checked).map((b) => b.parentElement!.textContent!.trim())).toEqual(['Employer IDs', 'All dates']);
+    expect(
+      boxes.filter((b) => !(b as HTMLInputElement).checked).map((b) => b.parentElement!.textContent!.trim())
+    ).toEqual(['Employer IDs', 'All dates']);
     await fireEvent.click(screen.getByLabelText('All dates'));
     await fireEvent.click(screen.getByLabelText('SSNs'));
     expect(ui.kinds).toEqual(['email', 'phone', 'card', 'account', 'dob', 'address', 'date']);
@@ -105,7 +123,10 @@ describe('find panel', () => {
 
   it.each([
     [false, 'Nothing found with these settings. You can still draw boxes or click words.'],
-    [true, 'This file is a scan with no text layer, so nothing can be read automatically. Draw boxes over what needs hiding.']
+    [
+      true,
+      'This file is a scan with no text layer, so nothing can be read automatically. Draw boxes over what needs hiding.'
+    ]
   ])('after an empty scan of a file scanned=%s notes why', async (scanned, note) => {
     setup([], [doc('/a.pdf', scanned)]);
     expect(screen.queryByText(/found ·/)).toBeNull();

@@ -78,7 +78,16 @@ function bridge(answers: Record<string, unknown> = {}) {
 }
 
 function doc(path: string): Doc {
-  return { path, name: path.slice(1), bytes: 1, pages: [{ w: 612, h: 792 }], scanned: false, marks: [], request: '', description: '' };
+  return {
+    path,
+    name: path.slice(1),
+    bytes: 1,
+    pages: [{ w: 612, h: 792 }],
+    scanned: false,
+    marks: [],
+    request: '',
+    description: ''
+  };
 }
 
 function mount(docs = 0) {

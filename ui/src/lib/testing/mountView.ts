@@ -13,11 +13,7 @@ export type AnyView = Component<any>;
  * Mounts `view` under a frame (and the frame's store), or under a store alone for the views that
  * make their own frame; `props` go to the view.
  */
-export function mountView(
-  view: AnyView,
-  under: FrameState | UiStore,
-  props: Record<string, unknown> = {}
-) {
+export function mountView(view: AnyView, under: FrameState | UiStore, props: Record<string, unknown> = {}) {
   const frame = under instanceof FrameState ? under : undefined;
   const ui = frame ? frame.ui : (under as UiStore);
   return render(Host, { props: { ui, frame, view, props } });

@@ -150,7 +150,14 @@ describe('box tool', () => {
   });
 
   it('pressing a mark selects it without drawing', () => {
-    const mark: Mark = { id: 99, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }], label: 'PII', source: 'manual', on: true };
+    const mark: Mark = {
+      id: 99,
+      page: 0,
+      rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }],
+      label: 'PII',
+      source: 'manual',
+      on: true
+    };
     const { ui } = setup({ marks: [mark] });
     fireEvent.pointerDown(document.querySelector('.mark')!, { button: 0, clientX: 5, clientY: 5 });
     flushSync();
@@ -215,7 +222,18 @@ describe('marks', () => {
     const h11 = 10.99 / 469.33;
     const marks: Mark[] = [
       { id: 1, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: h11 }], label: 'Tiny', source: 'manual', on: true },
-      { id: 2, page: 0, rects: [{ x: 0, y: 0.2, w: 0.5, h: 0.05 }, { x: 0, y: 0.3, w: 0.5, h: 0.05 }], label: 'Two', source: 'auto', text: 'x y', on: true }
+      {
+        id: 2,
+        page: 0,
+        rects: [
+          { x: 0, y: 0.2, w: 0.5, h: 0.05 },
+          { x: 0, y: 0.3, w: 0.5, h: 0.05 }
+        ],
+        label: 'Two',
+        source: 'auto',
+        text: 'x y',
+        on: true
+      }
     ];
     const { page } = setup({ marks });
     expect(within(page).queryByText('Tiny')).toBeNull();
@@ -228,7 +246,17 @@ describe('marks', () => {
   });
 
   it('offers "Redact" for a switched-off automatic mark and sets its chip above a low box', () => {
-    const mark: Mark = { id: 5, page: 0, rects: [{ x: 0.1, y: 0.85, w: 0.2, h: 0.05 }], label: 'PII', source: 'auto', kind: 'ssn', text: '1', conf: 0.5, on: false };
+    const mark: Mark = {
+      id: 5,
+      page: 0,
+      rects: [{ x: 0.1, y: 0.85, w: 0.2, h: 0.05 }],
+      label: 'PII',
+      source: 'auto',
+      kind: 'ssn',
+      text: '1',
+      conf: 0.5,
+      on: false
+    };
     const { ui, page } = setup({ marks: [mark] });
     ui.selected = 5;
     flushSync();
