@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const outputDir = join(uiDir, 'test-output');
@@ -161,6 +162,30 @@ export async function openPage(
   await page.goto(baseUrl);
   await page.waitForSelector('header');
   return page;
+}
+
+/**
+ * For the tests of one file: serves the built page and starts Chromium before them and stops both
+ * after them; `open` opens the served page over a fake bridge.
+ */
+export function servedPage() {
+  let preview: Preview | undefined;
+  let handle: BrowserHandle | undefined;
+  beforeAll(async () => {
+    preview = await startPreview();
+    handle = await launchChromium();
+  });
+  afterAll(async () => {
+    await handle?.close();
+    await preview?.stop();
+  });
+  return {
+    get chromium(): BrowserHandle {
+      return handle!;
+    },
+    open: (options: FakeBridgeOptions, viewport?: { width: number; height: number }) =>
+      openPage(handle!, preview!.url, options, viewport)
+  };
 }
 
 export function screenshotPath(name: string): string {
