@@ -3,7 +3,7 @@ import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, Hit } from '../records';
-import { UiStore } from '../store.svelte';
+import { makeStore } from '../testing/fakeShell';
 import { mountView } from '../testing/mountView';
 import FindPanel from './FindPanel.svelte';
 
@@ -30,18 +30,7 @@ function hit(kind: string, text: string, conf: number | null): Hit {
 
 function setup(hits: Hit[] | (() => Promise<Hit[]>), docs: Doc[] = [doc('/a.pdf')]) {
   const scan = vi.fn(typeof hits === 'function' ? hits : async () => hits);
-  const ui = new UiStore({
-    api: {
-      scan,
-      docInfo: vi.fn(),
-      outputRoot: vi.fn(),
-      setOutputRoot: vi.fn(),
-      history: vi.fn(),
-      forgetProduction: vi.fn(),
-      track: vi.fn(async () => {})
-    },
-    pickFolder: async () => null
-  });
+  const ui = makeStore({ scan });
   ui.docs.push(...docs);
   const frame = new FrameState(ui, async () => []);
   frame.offeredKinds = OFFERED;
