@@ -59,7 +59,12 @@ describe('outside the desktop shell', () => {
     await expect(pickFolder()).resolves.toBe(DEMO_FOLDER);
     await expect(openPath('/x')).resolves.toBeUndefined();
     await expect(revealPath('/x')).resolves.toBeUndefined();
-    expect(() => watchDragDrop(() => {}, () => {})()).not.toThrow();
+    expect(() =>
+      watchDragDrop(
+        () => {},
+        () => {}
+      )()
+    ).not.toThrow();
     expect(() => watchProgress(() => {})()).not.toThrow();
   });
 });
@@ -77,7 +82,12 @@ describe('inside the desktop shell', () => {
     ['samplePdf', () => api.samplePdf(), 'sample_pdf', {}],
     ['settings', () => api.settings(), 'settings', {}],
     ['setSettings', () => api.setSettings({ telemetry: false }), 'set_settings', { telemetry: false }],
-    ['track with props', () => api.track('file_loaded', { pages: 1 }), 'track', { event: 'file_loaded', props: { pages: 1 } }],
+    [
+      'track with props',
+      () => api.track('file_loaded', { pages: 1 }),
+      'track',
+      { event: 'file_loaded', props: { pages: 1 } }
+    ],
     ['track without props', () => api.track('rate_prompt_shown'), 'track', { event: 'rate_prompt_shown' }],
     ['ratingOffer', () => api.ratingOffer(), 'rating_offer', {}],
     ['rateApp', () => api.rateApp(false), 'rate_app', { rate: false }]
@@ -147,7 +157,10 @@ describe('inside the desktop shell', () => {
     confirmListen();
     const dragging: boolean[] = [];
     const dropped: string[][] = [];
-    watchDragDrop((d) => dragging.push(d), (p) => dropped.push(p));
+    watchDragDrop(
+      (d) => dragging.push(d),
+      (p) => dropped.push(p)
+    );
     emit('drag-drop', { type: 'enter', paths: ['/a.pdf'] });
     emit('drag-drop', { type: 'over', paths: [] });
     emit('drag-drop', { type: 'leave', paths: [] });

@@ -53,8 +53,7 @@ export const api = {
 
   pageWords: (path: string, page: number) => invokeCommand<Word[]>('page_words', { path, page }),
 
-  scan: (path: string, kinds: string[], terms: string[]) =>
-    invokeCommand<Hit[]>('scan', { path, kinds, terms }),
+  scan: (path: string, kinds: string[], terms: string[]) => invokeCommand<Hit[]>('scan', { path, kinds, terms }),
 
   produce: (job: Job) => invokeCommand<Report>('produce', { job }),
 
@@ -127,15 +126,17 @@ function watch(event: string, handler: (payload: unknown) => void): Unsubscribe 
   if (!shell) return () => {};
   let ended = false;
   let stop: (() => Promise<void>) | undefined;
-  shell.listen(event, (payload) => {
-    if (!ended) handler(payload);
-  }).then(
-    (unlisten) => {
-      stop = unlisten;
-      if (ended) void unlisten().catch(() => {});
-    },
-    () => {}
-  );
+  shell
+    .listen(event, (payload) => {
+      if (!ended) handler(payload);
+    })
+    .then(
+      (unlisten) => {
+        stop = unlisten;
+        if (ended) void unlisten().catch(() => {});
+      },
+      () => {}
+    );
   return () => {
     if (ended) return;
     ended = true;
@@ -149,10 +150,7 @@ interface DragDropPayload {
 }
 
 /** Reports whether files are being dragged over the window, and hands over dropped PDFs. */
-export function watchDragDrop(
-  onDragging: (dragging: boolean) => void,
-  onDrop: (paths: string[]) => void
-): Unsubscribe {
+export function watchDragDrop(onDragging: (dragging: boolean) => void, onDrop: (paths: string[]) => void): Unsubscribe {
   return watch('drag-drop', (payload) => {
     const { type, paths } = (payload ?? {}) as DragDropPayload;
     if (type === 'enter' || type === 'over') onDragging(true);

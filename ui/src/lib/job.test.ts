@@ -53,16 +53,27 @@ describe('buildJob', () => {
 
   it('keeps the other Bates members as stored, including unknown ones', () => {
     const b = batesOf({ prefix: 'ACME-', suffix: '-C', position: 'tl', legend: 'CONF', enabled: false, extra: 1 });
-    expect(b).toMatchObject({ prefix: 'ACME-', suffix: '-C', position: 'tl', legend: 'CONF', enabled: false, extra: 1 });
+    expect(b).toMatchObject({
+      prefix: 'ACME-',
+      suffix: '-C',
+      position: 'tl',
+      legend: 'CONF',
+      enabled: false,
+      extra: 1
+    });
   });
 
   it('sends only switched-on marks, in mark order, with trimmed request and description', () => {
     const docs = [
-      doc('/a.pdf', [
-        { page: 2, label: 'PII', on: true },
-        { page: 0, label: 'Off', on: false },
-        { page: 1, label: 'Privileged', on: true, source: 'auto', kind: 'ssn', conf: 0.9, text: 'x' }
-      ], { request: '  RFP 3, 7 \n', description: '\tLetters ' }),
+      doc(
+        '/a.pdf',
+        [
+          { page: 2, label: 'PII', on: true },
+          { page: 0, label: 'Off', on: false },
+          { page: 1, label: 'Privileged', on: true, source: 'auto', kind: 'ssn', conf: 0.9, text: 'x' }
+        ],
+        { request: '  RFP 3, 7 \n', description: '\tLetters ' }
+      ),
       doc('/b.pdf')
     ];
     const job = buildJob(docs, { ...BATES_DEFAULTS }, { nameByBates: false, dpi: 300 }, '/out');

@@ -27,18 +27,11 @@ export function limitBates(bates: BatesSettings): Bates & Record<string, unknown
   } as Bates & Record<string, unknown>;
 }
 
-export function buildJob(
-  docs: readonly Doc[],
-  bates: BatesSettings,
-  output: OutputOptions,
-  outputRoot: string
-): Job {
+export function buildJob(docs: readonly Doc[], bates: BatesSettings, output: OutputOptions, outputRoot: string): Job {
   return {
     docs: docs.map((d) => ({
       path: d.path,
-      redactions: d.marks
-        .filter((m) => m.on)
-        .map((m) => ({ page: m.page, rects: m.rects, label: m.label })),
+      redactions: d.marks.filter((m) => m.on).map((m) => ({ page: m.page, rects: m.rects, label: m.label })),
       request: trimmed(d.request),
       description: trimmed(d.description)
     })),

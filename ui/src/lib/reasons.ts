@@ -6,8 +6,20 @@ export interface ReasonGroup {
 }
 
 const FOIA_EXEMPTIONS = [
-  '(b)(1)', '(b)(2)', '(b)(3)', '(b)(4)', '(b)(5)', '(b)(6)', '(b)(7)(A)',
-  '(b)(7)(B)', '(b)(7)(C)', '(b)(7)(D)', '(b)(7)(E)', '(b)(7)(F)', '(b)(8)', '(b)(9)'
+  '(b)(1)',
+  '(b)(2)',
+  '(b)(3)',
+  '(b)(4)',
+  '(b)(5)',
+  '(b)(6)',
+  '(b)(7)(A)',
+  '(b)(7)(B)',
+  '(b)(7)(C)',
+  '(b)(7)(D)',
+  '(b)(7)(E)',
+  '(b)(7)(F)',
+  '(b)(8)',
+  '(b)(9)'
 ];
 
 export const REASON_GROUPS: readonly ReasonGroup[] = Object.freeze([
@@ -45,7 +57,10 @@ const MAX_REASONS = 50;
 export function normalizeReasons(text: string): string[] {
   const taken: string[] = [];
   for (const line of text.split(/\r?\n/)) {
-    const collapsed = line.replace(/\p{White_Space}+/gu, ' ').replace(/^ /, '').replace(/ $/, '');
+    const collapsed = line
+      .replace(/\p{White_Space}+/gu, ' ')
+      .replace(/^ /, '')
+      .replace(/ $/, '');
     // Cut by code points so a reason never ends in half a surrogate pair.
     const reason = Array.from(collapsed).slice(0, MAX_REASON_CHARS).join('');
     if (reason === '' || BUILT_IN.has(reason) || taken.includes(reason)) continue;

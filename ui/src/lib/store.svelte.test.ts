@@ -39,7 +39,14 @@ function makeStore(overrides: Partial<StoreDeps['api']> = {}, pickFolder = async
   return { store, api };
 }
 
-const report = (folder: string): Report => ({ folder, created: folder, files: [], log: '', redaction_log: '', pages: 0 });
+const report = (folder: string): Report => ({
+  folder,
+  created: folder,
+  files: [],
+  log: '',
+  redaction_log: '',
+  pages: 0
+});
 const rect = { x: 0.1, y: 0.2, w: 0.3, h: 0.05 };
 
 beforeEach(() => localStorage.clear());
@@ -191,9 +198,7 @@ describe('marks and undo', () => {
     store.remove(0);
     await store.add(['/a.pdf']);
     store.undo();
-    expect(store.doc!.marks).toEqual([
-      { id, page: 0, rects: [rect], label: 'Redacted', source: 'manual', on: true }
-    ]);
+    expect(store.doc!.marks).toEqual([{ id, page: 0, rects: [rect], label: 'Redacted', source: 'manual', on: true }]);
   });
 
   it('removeMark clears the selection of that mark only', async () => {
@@ -340,11 +345,17 @@ describe('output folder and productions', () => {
     const { store } = makeStore();
     store.productions = [report('/p2'), report('/p1')];
     store.recordProduction({ ...report('/p1'), pages: 9 });
-    expect(store.productions.map((r) => [r.folder, r.pages])).toEqual([['/p1', 9], ['/p2', 0]]);
+    expect(store.productions.map((r) => [r.folder, r.pages])).toEqual([
+      ['/p1', 9],
+      ['/p2', 0]
+    ]);
   });
 
   it('forgetProduction shows the native answer and keeps the list on failure', async () => {
-    const forget = vi.fn().mockResolvedValueOnce([report('/p2')]).mockRejectedValueOnce('gone');
+    const forget = vi
+      .fn()
+      .mockResolvedValueOnce([report('/p2')])
+      .mockRejectedValueOnce('gone');
     const { store } = makeStore({ forgetProduction: forget });
     store.productions = [report('/p2'), report('/p1')];
     await store.forgetProduction('/p1');

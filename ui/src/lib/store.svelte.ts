@@ -1,5 +1,6 @@
-// The page's one global store: every view reads it, every change goes through it.
+// The page's one store: every view reads it, every change goes through it.
 
+import { getContext, setContext } from 'svelte';
 import { api as nativeApi, pickFolder as nativePickFolder } from './api';
 import { batesLabel, firstNumber } from './bates';
 import { buildJob } from './job';
@@ -117,10 +118,7 @@ export class UiStore {
   }
 
   async loadOutput(): Promise<void> {
-    const [root, history] = await Promise.all([
-      this.#deps.api.outputRoot(),
-      this.#deps.api.history()
-    ]);
+    const [root, history] = await Promise.all([this.#deps.api.outputRoot(), this.#deps.api.history()]);
     this.outputRoot = root;
     this.productions = history;
   }
@@ -300,4 +298,13 @@ export class UiStore {
   }
 }
 
-export const ui = new UiStore();
+const KEY = Symbol('ui');
+
+export function provideUi(store: UiStore): UiStore {
+  return setContext(KEY, store);
+}
+
+/** The page's store, for the views it hosts. */
+export function useUi(): UiStore {
+  return getContext<UiStore>(KEY);
+}

@@ -2,31 +2,11 @@
 // may be reported.
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { answers, EARLIER } from './fixtures';
-import {
-  audit,
-  buildPage,
-  launchChromium,
-  openPage,
-  release,
-  startPreview,
-  type BrowserHandle,
-  type Preview
-} from './harness';
+import { audit, buildPage, openPage, release, servedPage, startPreview } from './harness';
 
-let preview: Preview;
-let chromium: BrowserHandle;
-
-beforeAll(async () => {
-  preview = await startPreview();
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await preview?.stop();
-});
+const served = servedPage();
 
 async function expectClean(page: Page) {
   expect(await audit(page)).toEqual([]);
@@ -34,7 +14,7 @@ async function expectClean(page: Page) {
 
 /** The work screen after the sample has been opened and scanned. */
 async function workScreen(): Promise<Page> {
-  const page = await openPage(chromium, preview.url, { answers: answers() });
+  const page = await served.open({ answers: answers() });
   await page.getByRole('button', { name: 'Try it on a sample document' }).click();
   await page.locator('.find .counts', { hasText: '8 found' }).waitFor();
   return page;
@@ -50,7 +30,7 @@ describe('axe finds nothing but contrast', () => {
     ['without productions', []],
     ['with a recent production', [EARLIER]]
   ])('on the empty screen %s', async (_, history) => {
-    const page = await openPage(chromium, preview.url, { answers: answers({ history: { ok: history } }) });
+    const page = await served.open({ answers: answers({ history: { ok: history } }) });
     await page.getByRole('button', { name: 'Try it on a sample document' }).waitFor();
     await expectClean(page);
     await page.context().close();
@@ -73,14 +53,14 @@ describe('axe finds nothing but contrast', () => {
     ['Keyboard shortcuts', 'Keyboard shortcuts'],
     ['Productions', 'Productions']
   ])('in the %s dialog', async (opener, title) => {
-    const page = await openPage(chromium, preview.url, { answers: answers({ history: { ok: [EARLIER] } }) });
+    const page = await served.open({ answers: answers({ history: { ok: [EARLIER] } }) });
     await openDialog(page, opener, title);
     await expectClean(page);
     await page.context().close();
   });
 
   it('in the Produce dialog at each stage', async () => {
-    const page = await openPage(chromium, preview.url, {
+    const page = await served.open({
       answers: answers({ produce: { held: true } })
     });
     await page.getByRole('button', { name: 'Try it on a sample document' }).click();
@@ -102,7 +82,7 @@ const PRIVACY_LINE =
 
 describe('the privacy texts follow the build', () => {
   it('a build without a usage-count endpoint speaks of no usage counts anywhere', async () => {
-    const page = await openPage(chromium, preview.url, { answers: answers() });
+    const page = await served.open({ answers: answers() });
     await page.getByRole('button', { name: 'Try it on a sample document' }).waitFor();
     await page.waitForFunction(() => document.querySelector('.app')?.getAttribute('data-version') === '0.1.7');
     expect(await page.getByText(/usage counts/i).count()).toBe(0);
@@ -116,7 +96,7 @@ describe('the privacy texts follow the build', () => {
     const folder = buildPage('page-with-usage-counts', { VITE_USAGE_COUNTS: 'on' });
     const counted = await startPreview(folder);
     try {
-      const page = await openPage(chromium, counted.url, { answers: answers() });
+      const page = await openPage(served.chromium, counted.url, { answers: answers() });
       const line = page.locator('p', { hasText: 'Anonymous usage counts' });
       await line.waitFor();
       expect((await line.innerText()).replace(/\s+/g, ' ').trim()).toBe(PRIVACY_LINE);

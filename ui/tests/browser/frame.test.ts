@@ -1,13 +1,5 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  launchChromium,
-  openPage,
-  screenshotPath,
-  startPreview,
-  type BrowserHandle,
-  type FakeAnswer,
-  type Preview
-} from './harness';
+import { describe, expect, it } from 'vitest';
+import { screenshotPath, servedPage, type FakeAnswer } from './harness';
 
 const SETTINGS: FakeAnswer = {
   ok: { kinds: ['ssn', 'email', 'phone'], telemetry: true, version: '0.1.7' }
@@ -19,18 +11,7 @@ const BASE_ANSWERS: Record<string, FakeAnswer> = {
   track: { ok: null }
 };
 
-let preview: Preview;
-let chromium: BrowserHandle;
-
-beforeAll(async () => {
-  preview = await startPreview();
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await preview?.stop();
-});
+const served = servedPage();
 
 describe('the frame in Chromium', () => {
   it.each([
@@ -38,23 +19,24 @@ describe('the frame in Chromium', () => {
     ['light', 'dark', 'light', '#f4f2ec'],
     ['system', 'dark', 'dark', '#121110'],
     ['system', 'light', 'light', '#f4f2ec']
-  ] as const)(
-    'stored theme %s with system %s shows the %s palette',
-    async (stored, system, scheme, background) => {
-      const page = await openPage(chromium, preview.url, {
-        answers: BASE_ANSWERS,
-        colorScheme: system,
-        storage: { theme: stored }
-      });
-      await page.waitForFunction((s) => document.documentElement.dataset.theme === s, scheme);
-      const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
-      const hex = `#${bg.match(/\d+/g)!.slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
-      expect(hex).toBe(background);
-      await expect(page.getByText('Quillmark', { exact: true }).isVisible()).resolves.toBe(true);
-      await page.screenshot({ path: screenshotPath(`frame-${stored}-on-${system}.png`) });
-      await page.context().close();
-    }
-  );
+  ] as const)('stored theme %s with system %s shows the %s palette', async (stored, system, scheme, background) => {
+    const page = await served.open({
+      answers: BASE_ANSWERS,
+      colorScheme: system,
+      storage: { theme: stored }
+    });
+    await page.waitForFunction((s) => document.documentElement.dataset.theme === s, scheme);
+    const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    const hex = `#${bg
+      .match(/\d+/g)!
+      .slice(0, 3)
+      .map((n) => Number(n).toString(16).padStart(2, '0'))
+      .join('')}`;
+    expect(hex).toBe(background);
+    await expect(page.getByText('Quillmark', { exact: true }).isVisible()).resolves.toBe(true);
+    await page.screenshot({ path: screenshotPath(`frame-${stored}-on-${system}.png`) });
+    await page.context().close();
+  });
 });
 
 function docInfo(path: string, pages: number) {
@@ -71,7 +53,7 @@ function docInfo(path: string, pages: number) {
 
 describe('the frame with the fake shell', () => {
   it('settings fills the version and the start calls go out at once', async () => {
-    const page = await openPage(chromium, preview.url, { answers: BASE_ANSWERS });
+    const page = await served.open({ answers: BASE_ANSWERS });
     await page.waitForFunction(() => document.querySelector('.app')?.getAttribute('data-version') === '0.1.7');
     const cmds = await page.evaluate(() =>
       (window as unknown as { __fakeCalls: { cmd: string }[] }).__fakeCalls.map((c) => c.cmd)
@@ -83,7 +65,7 @@ describe('the frame with the fake shell', () => {
 
   it('shows a native error text unchanged in the toast', async () => {
     const native = 'Could not open "a&b.pdf": <not a PDF> (os error 2)';
-    const page = await openPage(chromium, preview.url, {
+    const page = await served.open({
       answers: {
         ...BASE_ANSWERS,
         'plugin:dialog|open': { ok: ['/docs/a&b.pdf'] },
@@ -101,9 +83,7 @@ describe('the frame with the fake shell', () => {
   });
 
   it('dropped PDFs open the work screen; narrow windows float the file list over a veil', async () => {
-    const page = await openPage(
-      chromium,
-      preview.url,
+    const page = await served.open(
       {
         answers: {
           ...BASE_ANSWERS,

@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const outputDir = join(uiDir, 'test-output');
@@ -96,11 +97,7 @@ export async function launchChromium(): Promise<BrowserHandle> {
  * answer chosen by the `path` argument, or one held back until the test releases it with
  * `release` (so the test can look at the page while the command runs).
  */
-export type FakeAnswer =
-  | { ok: unknown }
-  | { err: string }
-  | { byPath: Record<string, FakeAnswer> }
-  | { held: true };
+export type FakeAnswer = { ok: unknown } | { err: string } | { byPath: Record<string, FakeAnswer> } | { held: true };
 
 export interface FakeBridgeOptions {
   answers: Record<string, FakeAnswer>;
@@ -167,6 +164,30 @@ export async function openPage(
   return page;
 }
 
+/**
+ * For the tests of one file: serves the built page and starts Chromium before them and stops both
+ * after them; `open` opens the served page over a fake bridge.
+ */
+export function servedPage() {
+  let preview: Preview | undefined;
+  let handle: BrowserHandle | undefined;
+  beforeAll(async () => {
+    preview = await startPreview();
+    handle = await launchChromium();
+  });
+  afterAll(async () => {
+    await handle?.close();
+    await preview?.stop();
+  });
+  return {
+    get chromium(): BrowserHandle {
+      return handle!;
+    },
+    open: (options: FakeBridgeOptions, viewport?: { width: number; height: number }) =>
+      openPage(handle!, preview!.url, options, viewport)
+  };
+}
+
 export function screenshotPath(name: string): string {
   mkdirSync(outputDir, { recursive: true });
   return join(outputDir, name);
@@ -175,7 +196,8 @@ export function screenshotPath(name: string): string {
 /** Answers a held command with a JSON result; fails when the command has not been called. */
 export async function release(page: Page, cmd: string, answer: unknown): Promise<void> {
   const released = await page.evaluate(
-    ([c, a]) => (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release(c as string, a),
+    ([c, a]) =>
+      (window as unknown as { __release: (cmd: string, answer: unknown) => boolean }).__release(c as string, a),
     [cmd, answer] as const
   );
   if (!released) throw new Error(`${cmd} was not waiting for an answer`);

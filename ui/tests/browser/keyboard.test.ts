@@ -2,30 +2,11 @@
 // status region has said.
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { answers, EARLIER, HITS } from './fixtures';
-import {
-  emit,
-  launchChromium,
-  openPage,
-  release,
-  startPreview,
-  type BrowserHandle,
-  type Preview
-} from './harness';
+import { emit, release, servedPage } from './harness';
 
-let preview: Preview;
-let chromium: BrowserHandle;
-
-beforeAll(async () => {
-  preview = await startPreview();
-  chromium = await launchChromium();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await preview?.stop();
-});
+const served = servedPage();
 
 interface Focused {
   tag: string;
@@ -64,7 +45,7 @@ async function statusSays(page: Page, text: string): Promise<void> {
 
 describe('keyboard only', () => {
   it('sample, find, toggle a hit, produce, done and close keep the focus and announce each result', async () => {
-    const page = await openPage(chromium, preview.url, {
+    const page = await served.open({
       answers: answers({ scan: { held: true }, produce: { held: true } })
     });
     const status = page.getByRole('status');
@@ -142,9 +123,7 @@ describe('keyboard only', () => {
     await expect.poll(() => focused(page)).toEqual({ tag: 'button', name: 'Done', inDialog: true });
     await page.keyboard.press('Enter');
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
-    await expect
-      .poll(() => focused(page))
-      .toEqual({ tag: 'input', name: `Redact ${HITS[0].text}`, inDialog: false });
+    await expect.poll(() => focused(page)).toEqual({ tag: 'input', name: `Redact ${HITS[0].text}`, inDialog: false });
 
     // 6. Close: a dialog opened from the top bar closes with Escape back to its button.
     await tabTo(page, 'Productions', true);
@@ -159,7 +138,7 @@ describe('keyboard only', () => {
   });
 
   it('removing the last file leaves the focus on the empty screen heading', async () => {
-    const page = await openPage(chromium, preview.url, { answers: answers() });
+    const page = await served.open({ answers: answers() });
     await page.getByRole('button', { name: 'Try it on a sample document' }).click();
     await page.locator('.find .counts', { hasText: '8 found' }).waitFor();
     await page.getByRole('button', { name: 'Remove from production' }).focus();
@@ -172,7 +151,7 @@ describe('keyboard only', () => {
   });
 
   it('a message shown while a dialog is open can be read and dismissed', async () => {
-    const page = await openPage(chromium, preview.url, {
+    const page = await served.open({
       answers: answers({
         history: { ok: [EARLIER] },
         'plugin:opener|open_path': { err: 'No such file or directory (os error 2)' }

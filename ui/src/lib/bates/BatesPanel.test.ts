@@ -1,8 +1,8 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, makeDoc, makeFrame, removeShell, type FakeShell } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import BatesPanel from './BatesPanel.svelte';
 import type { Doc } from '../records';
 
@@ -18,7 +18,7 @@ afterEach(removeShell);
 
 function mount(docs: Doc[] = []) {
   const frame = makeFrame(docs);
-  const { container } = render(WithFrame, { props: { frame, view: BatesPanel } });
+  const { container } = mountView(BatesPanel, frame);
   const range = () => container.querySelector('[data-testid=bates-range]') as HTMLElement;
   return { ui: frame.ui, container, range };
 }
@@ -54,7 +54,15 @@ describe('the range line', () => {
 describe('stamping off', () => {
   it('disables and dims the numbering fields and the range line, not the output section', async () => {
     const { ui, container, range } = mount([makeDoc('/a.pdf', 2)]);
-    const numbering = ['Prefix', 'Suffix', 'Start at', 'Digits', 'Text size (pt)', 'Margin (pt)', 'Legend on the opposite side'];
+    const numbering = [
+      'Prefix',
+      'Suffix',
+      'Start at',
+      'Digits',
+      'Text size (pt)',
+      'Margin (pt)',
+      'Legend on the opposite side'
+    ];
     for (const name of numbering) expect(screen.getByLabelText(name)).toBeEnabled();
     await fireEvent.click(screen.getByLabelText('Stamp Bates numbers'));
     expect(ui.bates.enabled).toBe(false);

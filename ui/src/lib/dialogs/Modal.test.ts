@@ -1,8 +1,8 @@
-import { render, screen } from '@testing-library/svelte';
+import { screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installShell, makeFrame, removeShell } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import Dialogs from './Dialogs.svelte';
 
 afterEach(removeShell);
@@ -14,7 +14,7 @@ function mountWithOpener() {
   document.body.append(opener);
   opener.focus();
   const frame = makeFrame();
-  render(WithFrame, { props: { frame, view: Dialogs } });
+  mountView(Dialogs, frame);
   return { frame, opener };
 }
 

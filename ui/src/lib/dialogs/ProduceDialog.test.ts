@@ -1,8 +1,8 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, makeDoc, makeFile, makeFrame, makeReport, removeShell, type Answer } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import Dialogs from './Dialogs.svelte';
 import type { Doc, Report } from '../records';
 
@@ -23,7 +23,7 @@ function mount(docs: Doc[], answers: Record<string, Answer> = {}) {
   const shell = installShell(answers);
   const frame = makeFrame(docs);
   frame.dialog = 'produce';
-  render(WithFrame, { props: { frame, view: Dialogs } });
+  mountView(Dialogs, frame);
   const dialog = () => screen.queryByRole('dialog');
   return { shell, frame, ui: frame.ui, dialog };
 }
@@ -154,7 +154,9 @@ describe('failure', () => {
     await vi.waitFor(() => expect(shell.listening('produce-progress')).toBe(1));
     shell.emit('produce-progress', { file: 0, files: 1, page: 1, pages: 2 });
     produce.settle().reject('Permission denied (os error 13)');
-    await vi.waitFor(() => expect(within(dialog()!).getByRole('alert')).toHaveTextContent('Permission denied (os error 13)'));
+    await vi.waitFor(() =>
+      expect(within(dialog()!).getByRole('alert')).toHaveTextContent('Permission denied (os error 13)')
+    );
     expect(dialog()).toHaveAccessibleName('Produce documents');
     expect(ui.error).toBeNull();
     expect(ui.productions).toEqual([]);
@@ -175,7 +177,9 @@ describe('failure', () => {
 
 describe('done', () => {
   it('one file of three pages: singular text, its meta, the logs, and the new history entry', async () => {
-    const report = makeReport('/out/Production 2026-12-17', [makeFile('/out/Production 2026-12-17/DOC000001 - DOC000003.pdf')]);
+    const report = makeReport('/out/Production 2026-12-17', [
+      makeFile('/out/Production 2026-12-17/DOC000001 - DOC000003.pdf')
+    ]);
     const { shell, ui, dialog } = mount([makeDoc('/in/a.pdf', 3)], {
       produce: report,
       history: [makeReport('/out/old', [])]
@@ -191,7 +195,9 @@ describe('done', () => {
       'Redaction log.csv CSV'
     ]);
     expect(ui.productions.map((p) => p.folder)).toEqual(['/out/Production 2026-12-17', '/out/old']);
-    expect(shell.calls('track')).toEqual([{ event: 'production_completed', props: { files: 1, pages: 10, redactions: 1 } }]);
+    expect(shell.calls('track')).toEqual([
+      { event: 'production_completed', props: { files: 1, pages: 10, redactions: 1 } }
+    ]);
     expect(screen.queryByText(/Did Quillmark save you time/)).toBeNull();
     await fireEvent.click(screen.getByRole('button', { name: 'Done' }));
     expect(dialog()).toBeNull();

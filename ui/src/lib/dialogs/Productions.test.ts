@@ -10,7 +10,13 @@ beforeEach(() => localStorage.clear());
 afterEach(removeShell);
 
 const newest = makeReport('/out/Production 3', [
-  makeFile('/out/Production 3/DOC000010.pdf', { first: 'DOC000010', last: 'DOC000010', pages: 1, redactions: 2, request: 'RFP 4' })
+  makeFile('/out/Production 3/DOC000010.pdf', {
+    first: 'DOC000010',
+    last: 'DOC000010',
+    pages: 1,
+    redactions: 2,
+    request: 'RFP 4'
+  })
 ]);
 const older = makeReport('/out/Production 2', [
   makeFile('/out/Production 2/a.pdf', { first: 'DOC000001', last: 'DOC000004', pages: 4 }),
@@ -25,13 +31,17 @@ describe('the Productions dialog', () => {
   it('with no production says so under the output folder', async () => {
     await mount([]);
     expect(screen.getByRole('dialog')).toHaveAccessibleName('Productions');
-    expect(screen.getByText('Nothing produced yet. Finished productions appear here with their files and logs.')).toBeInTheDocument();
+    expect(
+      screen.getByText('Nothing produced yet. Finished productions appear here with their files and logs.')
+    ).toBeInTheDocument();
     expect(screen.getByTestId('output-root')).toHaveTextContent('/home/u/Documents/Quillmark');
   });
 
   it('opens with the newest expanded; one entry open at a time', async () => {
     await mount([newest, older]);
-    const [first, second] = screen.getAllByRole('button', { expanded: true }).concat(screen.getAllByRole('button', { expanded: false }));
+    const [first, second] = screen
+      .getAllByRole('button', { expanded: true })
+      .concat(screen.getAllByRole('button', { expanded: false }));
     expect(first).toHaveTextContent('DOC000010');
     expect(first.textContent).toContain('1 file · 1 pp');
     expect(second.textContent).toContain('DOC000001 – DOC000009');

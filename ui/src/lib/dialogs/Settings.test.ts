@@ -1,8 +1,8 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installShell, makeFrame, removeShell, type FakeShell } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import Dialogs from './Dialogs.svelte';
 
 let shell: FakeShell;
@@ -17,7 +17,7 @@ function mount(customLabels: string[] = []) {
   const frame = makeFrame();
   frame.version = '0.1.7';
   frame.dialog = 'settings';
-  render(WithFrame, { props: { frame, view: Dialogs } });
+  mountView(Dialogs, frame);
   const box = () => screen.getByRole('textbox', { name: 'Your redaction reasons' }) as HTMLTextAreaElement;
   return { frame, ui: frame.ui, box };
 }
@@ -79,7 +79,11 @@ describe('appearance, privacy and version', () => {
   it('the theme control changes the frame theme at once', async () => {
     const { frame } = mount();
     const group = screen.getByRole('radiogroup', { name: 'Theme' });
-    expect(within(group).getAllByRole('radio').map((r) => r.textContent!.trim())).toEqual(['System', 'Dark', 'Light']);
+    expect(
+      within(group)
+        .getAllByRole('radio')
+        .map((r) => r.textContent!.trim())
+    ).toEqual(['System', 'Dark', 'Light']);
     expect(within(group).getByRole('radio', { name: 'System' })).toHaveAttribute('aria-checked', 'true');
     await fireEvent.click(within(group).getByRole('radio', { name: 'Light' }));
     expect(frame.theme).toBe('light');
@@ -126,7 +130,7 @@ describe('the Keyboard shortcuts dialog', () => {
   it('lists the twelve keys in order', () => {
     const frame = makeFrame();
     frame.dialog = 'keys';
-    render(WithFrame, { props: { frame, view: Dialogs } });
+    mountView(Dialogs, frame);
     const dialog = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
     const keys = [...dialog.querySelectorAll('dt')].map((k) => k.textContent);
     const what = [...dialog.querySelectorAll('dd')].map((k) => k.textContent);

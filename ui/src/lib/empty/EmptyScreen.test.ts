@@ -21,11 +21,21 @@ describe('the empty screen', () => {
   it('shows its heading, drop zone and, with no production, the three feature tiles', async () => {
     await mount();
     expect(screen.getByRole('heading', { name: 'Prepare a document production' })).toBeInTheDocument();
-    expect(screen.getByText('Bates-stamp, redact and scrub PDFs on this computer. Nothing is uploaded.')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: /Drop PDFs here/ })).toHaveTextContent('or click to choose files · Ctrl O');
-    expect(screen.getByText('Bates numbering').nextElementSibling).toHaveTextContent('Across every file, in order, named by range.');
-    expect(screen.getByText('True redaction').nextElementSibling).toHaveTextContent('Text under a box is removed, not hidden.');
-    expect(screen.getByText('Metadata scrub').nextElementSibling).toHaveTextContent('Authors, comments and attachments stripped.');
+    expect(
+      screen.getByText('Bates-stamp, redact and scrub PDFs on this computer. Nothing is uploaded.')
+    ).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Drop PDFs here/ })).toHaveTextContent(
+      'or click to choose files · Ctrl O'
+    );
+    expect(screen.getByText('Bates numbering').nextElementSibling).toHaveTextContent(
+      'Across every file, in order, named by range.'
+    );
+    expect(screen.getByText('True redaction').nextElementSibling).toHaveTextContent(
+      'Text under a box is removed, not hidden.'
+    );
+    expect(screen.getByText('Metadata scrub').nextElementSibling).toHaveTextContent(
+      'Authors, comments and attachments stripped.'
+    );
     expect(screen.queryByText('Recent productions')).toBeNull();
   });
 
@@ -89,7 +99,11 @@ describe('the empty screen', () => {
   it('the privacy line of a build with an endpoint turns usage counts off and on', async () => {
     vi.stubEnv('VITE_USAGE_COUNTS', 'on');
     const { frame, shell } = await mount();
-    expect(screen.getByText(/Anonymous usage counts \(via Google Analytics\) help improve Quillmark\. File names and contents are never sent\./)).toBeInTheDocument();
+    expect(
+      screen.getByText(
+        /Anonymous usage counts \(via Google Analytics\) help improve Quillmark\. File names and contents are never sent\./
+      )
+    ).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Turn off' }));
     expect(frame.telemetry).toBe(false);
     expect(screen.getByText(/Usage counts are off\./)).toBeInTheDocument();
@@ -101,7 +115,16 @@ describe('the empty screen', () => {
 
 describe('"Try it on a sample document"', () => {
   const SAMPLE = '/tmp/Quillmark sample.pdf';
-  const info = { path: SAMPLE, name: 'Quillmark sample.pdf', bytes: 9000, pages: [{ w: 612, h: 792 }, { w: 612, h: 792 }], scanned: false };
+  const info = {
+    path: SAMPLE,
+    name: 'Quillmark sample.pdf',
+    bytes: 9000,
+    pages: [
+      { w: 612, h: 792 },
+      { w: 612, h: 792 }
+    ],
+    scanned: false
+  };
 
   it('writes the sample, lists it as current, shows the Redact tab and scans it', async () => {
     const hit = { page: 0, kind: 'ssn', text: '123-45-6789', rects: [{ x: 0.1, y: 0.1, w: 0.2, h: 0.02 }], conf: 0.95 };
@@ -110,7 +133,10 @@ describe('"Try it on a sample document"', () => {
     ui.terms = 'Jane Roe\n';
     await fireEvent.click(screen.getByRole('button', { name: 'Try it on a sample document' }));
     await vi.waitFor(() => expect(ui.docs[0]?.scannedAt).toBeDefined());
-    const order = shell.calls().map((c) => c.cmd).filter((c) => ['sample_pdf', 'doc_info', 'scan'].includes(String(c)));
+    const order = shell
+      .calls()
+      .map((c) => c.cmd)
+      .filter((c) => ['sample_pdf', 'doc_info', 'scan'].includes(String(c)));
     expect(order).toEqual(['sample_pdf', 'doc_info', 'scan']);
     expect(shell.calls('scan')[0]).toEqual({ path: SAMPLE, kinds: ui.kinds, terms: ['Jane Roe'] });
     expect(ui.current).toBe(0);

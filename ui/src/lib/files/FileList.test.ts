@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import { UiStore } from '../store.svelte';
 import { installShell, makeDoc, makeFrame, removeShell } from '../testing/fakeShell';
-import WithFrame from '../testing/WithFrame.svelte';
+import { mountView } from '../testing/mountView';
 import FileList from './FileList.svelte';
 import type { Doc } from '../records';
 
@@ -16,7 +16,7 @@ afterEach(removeShell);
 
 function mount(docs: Doc[]) {
   const frame = makeFrame(docs);
-  const { container } = render(WithFrame, { props: { frame, view: FileList } });
+  const { container } = mountView(FileList, frame);
   const rows = () => [...container.querySelectorAll<HTMLElement>('li.row:not(.opening)')];
   const rangeOf = (i: number) => rows()[i].querySelector('[data-testid=range]')!.parentElement!.textContent!.trim();
   return { frame, ui: frame.ui, container, rows, rangeOf };
@@ -167,7 +167,7 @@ describe('rows', () => {
       })
     });
     const frame = new FrameState(new UiStore());
-    render(WithFrame, { props: { frame, view: FileList } });
+    mountView(FileList, frame);
     await fireEvent.click(screen.getByRole('button', { name: /Add PDFs/ }));
     await vi.waitFor(() => expect(frame.ui.docs.map((d) => d.path)).toEqual(['/a/new.pdf']));
     expect(shell.calls('plugin:dialog|open')[0]).toMatchObject({

@@ -7,7 +7,5 @@ export function docRange(ui: UiStore, i: number): string {
   if (!ui.bates.enabled) return `${pages} pages`;
   const first = ui.firstNumber(i);
   const last = first + pages - 1;
-  return last <= first
-    ? ui.batesLabel(first)
-    : `${ui.batesLabel(first)} – ${ui.batesLabel(last)}`;
+  return last <= first ? ui.batesLabel(first) : `${ui.batesLabel(first)} – ${ui.batesLabel(last)}`;
 }

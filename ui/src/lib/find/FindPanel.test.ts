@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
-import { flushSync, type Component } from 'svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, Hit } from '../records';
-import { UiStore } from '../store.svelte';
-import FrameHarness from '../viewer/FrameHarness.svelte';
+import { makeStore } from '../testing/fakeShell';
+import { mountView } from '../testing/mountView';
 import FindPanel from './FindPanel.svelte';
 
 beforeEach(() => localStorage.clear());
@@ -12,7 +12,16 @@ beforeEach(() => localStorage.clear());
 const OFFERED = ['ssn', 'email', 'phone', 'card', 'account', 'ein', 'dob', 'date', 'address'];
 
 function doc(path: string, scanned = false): Doc {
-  return { path, name: path.slice(1), bytes: 1, pages: [{ w: 612, h: 792 }], scanned, marks: [], request: '', description: '' };
+  return {
+    path,
+    name: path.slice(1),
+    bytes: 1,
+    pages: [{ w: 612, h: 792 }],
+    scanned,
+    marks: [],
+    request: '',
+    description: ''
+  };
 }
 
 function hit(kind: string, text: string, conf: number | null): Hit {
@@ -21,24 +30,11 @@ function hit(kind: string, text: string, conf: number | null): Hit {
 
 function setup(hits: Hit[] | (() => Promise<Hit[]>), docs: Doc[] = [doc('/a.pdf')]) {
   const scan = vi.fn(typeof hits === 'function' ? hits : async () => hits);
-  const ui = new UiStore({
-    api: {
-      scan,
-      docInfo: vi.fn(),
-      outputRoot: vi.fn(),
-      setOutputRoot: vi.fn(),
-      history: vi.fn(),
-      forgetProduction: vi.fn(),
-      track: vi.fn(async () => {})
-    },
-    pickFolder: async () => null
-  });
+  const ui = makeStore({ scan });
   ui.docs.push(...docs);
   const frame = new FrameState(ui, async () => []);
   frame.offeredKinds = OFFERED;
-  render(FrameHarness, {
-    props: { frame, view: FindPanel as unknown as Component<Record<string, unknown>> }
-  });
+  mountView(FindPanel, frame);
   return { ui, frame, scan };
 }
 
@@ -53,10 +49,19 @@ describe('find panel', () => {
     const { ui } = setup([]);
     const boxes = screen.getAllByRole('checkbox');
     expect(boxes.map((b) => b.parentElement!.textContent!.trim())).toEqual([
-      'SSNs', 'Email addresses', 'Phone numbers', 'Card numbers', 'Account numbers',
-      'Employer IDs', 'Dates of birth', 'All dates', 'Street addresses'
+      'SSNs',
+      'Email addresses',
+      'Phone numbers',
+      'Card numbers',
+      'Account numbers',
+      'Employer IDs',
+      'Dates of birth',
+      'All dates',
+      'Street addresses'
     ]);
-    expect(boxes.filter((b) => !(b as HTMLInputElement).checked).map((b) => b.parentElement!.textContent!.trim())).toEqual(['Employer IDs', 'All dates']);
+    expect(
+      boxes.filter((b) => !(b as HTMLInputElement).checked).map((b) => b.parentElement!.textContent!.trim())
+    ).toEqual(['Employer IDs', 'All dates']);
     await fireEvent.click(screen.getByLabelText('All dates'));
     await fireEvent.click(screen.getByLabelText('SSNs'));
     expect(ui.kinds).toEqual(['email', 'phone', 'card', 'account', 'dob', 'address', 'date']);
@@ -107,7 +112,10 @@ describe('find panel', () => {
 
   it.each([
     [false, 'Nothing found with these settings. You can still draw boxes or click words.'],
-    [true, 'This file is a scan with no text layer, so nothing can be read automatically. Draw boxes over what needs hiding.']
+    [
+      true,
+      'This file is a scan with no text layer, so nothing can be read automatically. Draw boxes over what needs hiding.'
+    ]
   ])('after an empty scan of a file scanned=%s notes why', async (scanned, note) => {
     setup([], [doc('/a.pdf', scanned)]);
     expect(screen.queryByText(/found ·/)).toBeNull();

@@ -23,7 +23,14 @@ function auto(id: number, kind: string, source: Mark['source'] = 'auto'): Mark {
 describe('groups', () => {
   it('puts search terms first, then the offered order, keeping mark order inside', () => {
     const offered = ['ssn', 'email', 'phone'];
-    const marks = [auto(1, 'phone'), auto(2, 'ssn'), auto(3, 'term'), auto(4, 'phone'), auto(5, 'email'), auto(6, 'ssn', 'manual')];
+    const marks = [
+      auto(1, 'phone'),
+      auto(2, 'ssn'),
+      auto(3, 'term'),
+      auto(4, 'phone'),
+      auto(5, 'email'),
+      auto(6, 'ssn', 'manual')
+    ];
     const groups = groupMarks(marks, offered);
     expect(groups.map((g) => g.kind)).toEqual(['term', 'ssn', 'email', 'phone']);
     expect(groups[3].marks.map((m) => m.id)).toEqual([1, 4]);
@@ -31,6 +38,10 @@ describe('groups', () => {
   });
 
   it('keeps first-seen order among kinds not offered', () => {
-    expect(groupMarks([auto(1, 'x'), auto(2, 'term'), auto(3, 'ssn')], ['ssn']).map((g) => g.kind)).toEqual(['x', 'term', 'ssn']);
+    expect(groupMarks([auto(1, 'x'), auto(2, 'term'), auto(3, 'ssn')], ['ssn']).map((g) => g.kind)).toEqual([
+      'x',
+      'term',
+      'ssn'
+    ]);
   });
 });

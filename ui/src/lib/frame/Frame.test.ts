@@ -1,9 +1,10 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, screen } from '@testing-library/svelte';
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ShellBridge } from '../api';
 import type { Doc } from '../records';
 import { UiStore } from '../store.svelte';
+import { mountView } from '../testing/mountView';
 import Frame from './Frame.svelte';
 
 /** A window whose width and colour scheme the test sets; media queries follow them. */
@@ -77,14 +78,23 @@ function bridge(answers: Record<string, unknown> = {}) {
 }
 
 function doc(path: string): Doc {
-  return { path, name: path.slice(1), bytes: 1, pages: [{ w: 612, h: 792 }], scanned: false, marks: [], request: '', description: '' };
+  return {
+    path,
+    name: path.slice(1),
+    bytes: 1,
+    pages: [{ w: 612, h: 792 }],
+    scanned: false,
+    marks: [],
+    request: '',
+    description: ''
+  };
 }
 
 function mount(docs = 0) {
   const invoke = bridge();
   const ui = new UiStore();
   for (let i = 0; i < docs; i++) ui.docs.push(doc(`/d${i}.pdf`));
-  const { container } = render(Frame, { props: { ui } });
+  const { container } = mountView(Frame, ui);
   flushSync();
   const app = container.querySelector('.app') as HTMLElement;
   return { ui, app, invoke, container };
@@ -109,7 +119,7 @@ describe('start', () => {
 
   it('outside the shell the toast shows the desktop-app text', async () => {
     const ui = new UiStore();
-    render(Frame, { props: { ui } });
+    mountView(Frame, ui);
     expect(await screen.findByRole('alert')).toHaveTextContent('Quillmark must run as the desktop app.');
   });
 

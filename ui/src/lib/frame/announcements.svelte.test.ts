@@ -1,24 +1,12 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
 import type { Hit } from '../records';
-import { makeDoc } from '../testing/fakeShell';
-import { UiStore } from '../store.svelte';
+import { makeDoc, makeStore } from '../testing/fakeShell';
 import { announceResults } from './announcements.svelte';
 import { FrameState } from './frame.svelte';
 
 function setup(scan: () => Promise<Hit[]>) {
-  const ui = new UiStore({
-    api: {
-      scan: vi.fn(scan),
-      docInfo: vi.fn(async (path: string) => makeDoc(path, 3)),
-      outputRoot: vi.fn(),
-      setOutputRoot: vi.fn(),
-      history: vi.fn(),
-      forgetProduction: vi.fn(),
-      track: vi.fn(async () => {})
-    },
-    pickFolder: async () => null
-  });
+  const ui = makeStore({ scan: vi.fn(scan), docInfo: vi.fn(async (path: string) => makeDoc(path, 3)) });
   const frame = new FrameState(ui, async () => []);
   const said: string[] = [];
   const announce = frame.announce.bind(frame);

@@ -5,7 +5,16 @@ import { FrameState, ZOOM_MAX, ZOOM_MIN } from './frame.svelte';
 function frameWithDocs(n: number) {
   const ui = new UiStore();
   for (let i = 0; i < n; i++) {
-    ui.docs.push({ path: `/d${i}.pdf`, name: `d${i}.pdf`, bytes: 1, pages: [{ w: 1, h: 1 }], scanned: false, marks: [], request: '', description: '' });
+    ui.docs.push({
+      path: `/d${i}.pdf`,
+      name: `d${i}.pdf`,
+      bytes: 1,
+      pages: [{ w: 1, h: 1 }],
+      scanned: false,
+      marks: [],
+      request: '',
+      description: ''
+    });
   }
   const pick = vi.fn(async () => [] as string[]);
   return { frame: new FrameState(ui, pick), ui, pick };

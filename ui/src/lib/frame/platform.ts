@@ -13,9 +13,7 @@ export function platformLabels(userAgent: string): PlatformLabels {
   return { mod: 'Ctrl', alt: 'Alt', fileManager: userAgent.includes('Windows') ? 'Explorer' : 'Files' };
 }
 
-export const platform: PlatformLabels = platformLabels(
-  typeof navigator === 'undefined' ? '' : navigator.userAgent
-);
+export const platform: PlatformLabels = platformLabels(typeof navigator === 'undefined' ? '' : navigator.userAgent);
 
 /** A key hint with the modifier, e.g. "Ctrl O". */
 export function modKey(key: string, labels: PlatformLabels = platform): string {

@@ -14,8 +14,7 @@ export function storedTheme(): string {
  */
 export function applyTheme(setting: string, root: HTMLElement = document.documentElement): 'dark' | 'light' {
   writePref('theme', setting);
-  const systemDark =
-    typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
+  const systemDark = typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
   const scheme = setting === 'dark' || (setting === 'system' && systemDark) ? 'dark' : 'light';
   root.setAttribute('data-theme', scheme);
   return scheme;

@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 import type { ShellBridge } from '../api';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, OutFile, Report } from '../records';
-import { UiStore } from '../store.svelte';
+import { UiStore, type StoreDeps } from '../store.svelte';
 
 /** A command's answer: a value, or a function of the arguments that may throw the error text. */
 export type Answer = unknown | ((args: Record<string, unknown>) => unknown);
@@ -104,6 +104,23 @@ export function makeReport(folder: string, files: OutFile[], extra: Partial<Repo
     pages: files.reduce((n, f) => n + f.pages, 0),
     ...extra
   };
+}
+
+/** A store over stubbed native calls instead of the bridge; `api` scripts the ones a test needs. */
+export function makeStore(api: Partial<StoreDeps['api']> = {}): UiStore {
+  return new UiStore({
+    api: {
+      scan: vi.fn(),
+      docInfo: vi.fn(),
+      outputRoot: vi.fn(),
+      setOutputRoot: vi.fn(),
+      history: vi.fn(),
+      forgetProduction: vi.fn(),
+      track: vi.fn(async () => {}),
+      ...api
+    },
+    pickFolder: async () => null
+  });
 }
 
 export function makeFrame(docs: Doc[] = []): FrameState {

@@ -1,18 +1,16 @@
 // Mounting a view that shows past productions, as the application starts it.
 
-import { render } from '@testing-library/svelte';
-import type { Component } from 'svelte';
 import type { FrameState } from '../frame/frame.svelte';
 import type { Report } from '../records';
 import { installShell, makeFrame, type Answer } from './fakeShell';
-import WithFrame from './WithFrame.svelte';
+import { mountView, type AnyView } from './mountView';
 
 /**
  * Mounts `view` under a fresh frame once the output folder and `history` (answered by the fake
  * shell, with any other `answers`) are loaded; `prepare` sets the frame up before the view shows.
  */
 export async function mountWithHistory(
-  view: Component<any>,
+  view: AnyView,
   history: Report[],
   answers: Record<string, Answer> = {},
   prepare: (frame: FrameState) => void = () => {}
@@ -21,6 +19,6 @@ export async function mountWithHistory(
   const frame = makeFrame();
   await frame.ui.loadOutput();
   prepare(frame);
-  render(WithFrame, { props: { frame, view } });
+  mountView(view, frame);
   return { shell, frame, ui: frame.ui };
 }

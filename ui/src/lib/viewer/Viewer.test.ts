@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/svelte';
-import { flushSync, type Component } from 'svelte';
+import { fireEvent, screen, within } from '@testing-library/svelte';
+import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FrameState } from '../frame/frame.svelte';
 import type { Doc, Mark, Word } from '../records';
 import { UiStore } from '../store.svelte';
-import FrameHarness from './FrameHarness.svelte';
+import { mountView } from '../testing/mountView';
 import Viewer from './Viewer.svelte';
 
 let area = 400;
@@ -49,9 +49,7 @@ function setup(options: { marks?: Mark[]; words?: Word[]; pages?: number } = {})
     pageImage: vi.fn(async (_p: string, _i: number, w: number) => `blob:${w}:${++n}`),
     pageWords: vi.fn(async () => options.words ?? [])
   };
-  render(FrameHarness, {
-    props: { frame, view: Viewer as unknown as Component<Record<string, unknown>>, props: { source } }
-  });
+  mountView(Viewer, frame, { source });
   flushSync();
   const page = screen.getByRole('group', { name: 'Page 1' });
   // The page stands at the window's origin, 352 px wide (600 x 800 pt: 469.33 px high).
@@ -106,9 +104,7 @@ describe('page images', () => {
     ui.current = 1;
     const frame = new FrameState(ui, async () => []);
     const source = { pageImage: vi.fn(async () => 'blob:x'), pageWords: vi.fn(async () => []) };
-    render(FrameHarness, {
-      props: { frame, view: Viewer as unknown as Component<Record<string, unknown>>, props: { source } }
-    });
+    mountView(Viewer, frame, { source });
     flushSync();
     const stamps = [...document.querySelectorAll('.page .stamp:not(.legend)')].map((s) => s.textContent);
     expect(stamps).toEqual(['DOC000004', 'DOC000005']);
@@ -154,7 +150,14 @@ describe('box tool', () => {
   });
 
   it('pressing a mark selects it without drawing', () => {
-    const mark: Mark = { id: 99, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }], label: 'PII', source: 'manual', on: true };
+    const mark: Mark = {
+      id: 99,
+      page: 0,
+      rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }],
+      label: 'PII',
+      source: 'manual',
+      on: true
+    };
     const { ui } = setup({ marks: [mark] });
     fireEvent.pointerDown(document.querySelector('.mark')!, { button: 0, clientX: 5, clientY: 5 });
     flushSync();
@@ -219,7 +222,18 @@ describe('marks', () => {
     const h11 = 10.99 / 469.33;
     const marks: Mark[] = [
       { id: 1, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: h11 }], label: 'Tiny', source: 'manual', on: true },
-      { id: 2, page: 0, rects: [{ x: 0, y: 0.2, w: 0.5, h: 0.05 }, { x: 0, y: 0.3, w: 0.5, h: 0.05 }], label: 'Two', source: 'auto', text: 'x y', on: true }
+      {
+        id: 2,
+        page: 0,
+        rects: [
+          { x: 0, y: 0.2, w: 0.5, h: 0.05 },
+          { x: 0, y: 0.3, w: 0.5, h: 0.05 }
+        ],
+        label: 'Two',
+        source: 'auto',
+        text: 'x y',
+        on: true
+      }
     ];
     const { page } = setup({ marks });
     expect(within(page).queryByText('Tiny')).toBeNull();
@@ -232,7 +246,17 @@ describe('marks', () => {
   });
 
   it('offers "Redact" for a switched-off automatic mark and sets its chip above a low box', () => {
-    const mark: Mark = { id: 5, page: 0, rects: [{ x: 0.1, y: 0.85, w: 0.2, h: 0.05 }], label: 'PII', source: 'auto', kind: 'ssn', text: '1', conf: 0.5, on: false };
+    const mark: Mark = {
+      id: 5,
+      page: 0,
+      rects: [{ x: 0.1, y: 0.85, w: 0.2, h: 0.05 }],
+      label: 'PII',
+      source: 'auto',
+      kind: 'ssn',
+      text: '1',
+      conf: 0.5,
+      on: false
+    };
     const { ui, page } = setup({ marks: [mark] });
     ui.selected = 5;
     flushSync();

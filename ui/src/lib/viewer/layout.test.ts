@@ -51,9 +51,18 @@ describe('marks', () => {
 
 describe('selection chip', () => {
   it.each([
-    [{ x: 0.1, y: 0.1, w: 0.2, h: 0.05 }, { left: '10%', right: null, top: 'calc(15% + 6px)', bottom: null }],
-    [{ x: 0.6, y: 0.1, w: 0.2, h: 0.05 }, { left: null, right: '20%', top: 'calc(15% + 6px)', bottom: null }],
-    [{ x: 0.1, y: 0.84, w: 0.2, h: 0.02 }, { left: '10%', right: null, top: null, bottom: 'calc(16% + 6px)' }]
+    [
+      { x: 0.1, y: 0.1, w: 0.2, h: 0.05 },
+      { left: '10%', right: null, top: 'calc(15% + 6px)', bottom: null }
+    ],
+    [
+      { x: 0.6, y: 0.1, w: 0.2, h: 0.05 },
+      { left: null, right: '20%', top: 'calc(15% + 6px)', bottom: null }
+    ],
+    [
+      { x: 0.1, y: 0.84, w: 0.2, h: 0.02 },
+      { left: '10%', right: null, top: null, bottom: 'calc(16% + 6px)' }
+    ]
   ])('stands clear of the page edges for %o', (rect, css) => {
     const got = chipPlacement(rect);
     expect(got.left).toBe(css.left);
