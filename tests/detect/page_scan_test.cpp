@@ -94,7 +94,8 @@ TEST(ScanPage, RunawayTermFailsWithTheTermAndPage) {
   ASSERT_TRUE(t.ok());
   Matcher matcher;
   std::vector<Hit> hits;
-  Result<void> done = scan_page(layout_page(std::string(40, 'a') + "!"), 2, {}, *t, matcher, hits);
+  const std::string runaway = std::string(40, 'a').append("!");
+  Result<void> done = scan_page(layout_page(runaway), 2, {}, *t, matcher, hits);
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(),
             "Search pattern \"re:(a+)+$\" needs too much work on page 3 (match limit exceeded). Simplify the pattern "
