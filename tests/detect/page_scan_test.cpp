@@ -94,9 +94,7 @@ TEST(ScanPage, RunawayTermFailsWithTheTermAndPage) {
   ASSERT_TRUE(t.ok());
   Matcher matcher;
   std::vector<Hit> hits;
-  // Built in place: GCC 12 misreads a short temporary + "!" as an out-of-bounds copy.
-  std::string runaway(40, 'a');
-  runaway += '!';
+  const std::string runaway = std::string(40, 'a').append("!");
   Result<void> done = scan_page(layout_page(runaway), 2, {}, *t, matcher, hits);
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(),
