@@ -4,9 +4,7 @@ import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 // The application's build puts the page into a folder of its own build tree (QM_UI_OUT), so
 // that a page built for another configuration never stands in for it. Without one, build/
 // holds only pages without usage counts: the application's build may embed it as it is.
-const out =
-  process.env.QM_UI_OUT ||
-  (process.env.VITE_USAGE_COUNTS === 'on' ? 'build-usage-counts' : 'build');
+const out = process.env.QM_UI_OUT || (process.env.VITE_USAGE_COUNTS === 'on' ? 'build-usage-counts' : 'build');
 
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
