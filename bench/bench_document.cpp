@@ -49,4 +49,10 @@ void write_text_document(const std::filesystem::path& file, const TextPages& lay
   if (!saved.ok()) fatal("cannot save the benchmark document");
 }
 
+TextDocumentFolder::TextDocumentFolder(const std::string& name, const TextPages& layout, const LineText& text)
+    : folder(name) {
+  bind_engine();
+  write_text_document(pdf, layout, text);
+}
+
 }  // namespace qm::bench

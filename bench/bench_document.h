@@ -43,4 +43,14 @@ using LineText = std::function<const char16_t*(int page, int line)>;
 // Writes the document to `file`; ends the process when it cannot.
 void write_text_document(const std::filesystem::path& file, const TextPages& layout, const LineText& text);
 
+// A scratch folder with the engine bound and one generated text document in it, the common
+// ground of the benchmarks that work on dense pages.
+struct TextDocumentFolder {
+  TextDocumentFolder(const std::string& name, const TextPages& layout, const LineText& text);
+
+  ScratchFolder folder;
+  std::filesystem::path root = folder.path();
+  std::filesystem::path pdf = root / "document.pdf";
+};
+
 }  // namespace qm::bench

@@ -15,6 +15,7 @@
 #include "bench_document.h"
 #include "pdf/engine_document.h"
 #include "produce/production.h"
+#include "support/raw_pdf.h"
 
 namespace {
 
@@ -53,22 +54,7 @@ struct BookFixture {
       kids += std::to_string(objects.size()) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(doc->page_count()) + " >>";
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(stamps, std::ios::binary) << out;
+    std::ofstream(stamps, std::ios::binary) << test::assemble_pdf(objects);
   }
 
   Job job() const {

@@ -30,19 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qm;
 
-// A folder for the state file, the temporary folder and the dense page, made once.
-struct Fixture {
-  bench::ScratchFolder folder{"bench"};
-  fs::path root = folder.path();
-  fs::path pdf = root / "dense.pdf";
-
-  // One page of 70 lines of 9 pt text, margin to margin.
-  Fixture() {
+// A folder for the state file, the temporary folder and one page of 70 lines of 9 pt text,
+// margin to margin, made once.
+struct Fixture : bench::TextDocumentFolder {
+  Fixture() : TextDocumentFolder("bench", {1, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; }) {
     fs::create_directories(root / "tmp");
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    bench::bind_engine();
-    bench::write_text_document(pdf, {1, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; });
   }
 };
 

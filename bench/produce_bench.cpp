@@ -26,16 +26,10 @@ using namespace qm;
 
 constexpr int kPages = 200;
 
-struct ProduceFixture {
-  bench::ScratchFolder folder{"produce-bench"};
-  fs::path root = folder.path();
-  fs::path pdf = root / "dense200.pdf";
-
-  // 70 lines of 9 pt text on each page, margin to margin.
-  ProduceFixture() {
-    bench::bind_engine();
-    bench::write_text_document(pdf, {kPages, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; });
-  }
+// 70 lines of 9 pt text on each page, margin to margin.
+struct ProduceFixture : bench::TextDocumentFolder {
+  ProduceFixture()
+      : TextDocumentFolder("produce-bench", {kPages, 70, 760, 10.5}, [](int, int) { return bench::kProseLine; }) {}
 
   Job job(bool redact) const {
     Job j;

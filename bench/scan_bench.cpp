@@ -48,16 +48,10 @@ const char16_t* const kLines[] = {
     u"Further discussion of claim no. 4471 followed, with no agreement reached on the remaining items.",
 };
 
-struct Fixture {
-  bench::ScratchFolder folder{"bench-scan"};
-  fs::path root = folder.path();
-  fs::path pdf = root / "dense.pdf";
-
-  Fixture() {
-    bench::bind_engine();
-    bench::write_text_document(pdf, {kPages, 66, 756, 11},
-                               [](int p, int i) { return kLines[(i + p) % std::size(kLines)]; });
-  }
+struct Fixture : bench::TextDocumentFolder {
+  Fixture()
+      : TextDocumentFolder("bench-scan", {kPages, 66, 756, 11},
+                           [](int p, int i) { return kLines[(i + p) % std::size(kLines)]; }) {}
 };
 
 Fixture& fixture() {

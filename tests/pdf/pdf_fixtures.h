@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/engine_document.h"
+#include "support/raw_pdf.h"
 
 namespace qm::test {
 
@@ -29,10 +30,6 @@ struct TestPage {
 
 // Writes a document of these pages through the engine.
 void write_text_pdf(const std::filesystem::path& path, const std::vector<TestPage>& pages);
-
-// Assembles a PDF from numbered objects ("1 0 obj" is objects[0]) with a correct cross
-// reference table; object 1 must be the catalog.
-std::string assemble_pdf(const std::vector<std::string>& objects);
 
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 std::string read_bytes(const std::filesystem::path& path);

@@ -5,12 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "produce/production.h"
 #include "produce_fixtures.h"
+#include "support/raw_pdf.h"
 #include "support/test_support.h"
 
 namespace qm::produce {
@@ -20,29 +20,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// A PDF from object bodies numbered from 1 in order; object 1 is the catalog.
-std::string pdf_of(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
-std::string stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using test::assemble_pdf;
+std::string stream(const std::string& dict, const std::string& data) { return test::pdf_stream(dict, data); }
 
 const std::string kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 const std::string kVisible = "BT /F1 24 Tf 72 700 Td (VISIBLE) Tj ET";
@@ -232,7 +211,7 @@ std::string utf16(const std::string& text, bool big_endian) {
 TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
   for (const LeakCase& c : leak_cases()) {
     SCOPED_TRACE(c.name);
-    const fs::path out = produce(c.name, pdf_of(c.objects));
+    const fs::path out = produce(c.name, assemble_pdf(c.objects));
     ASSERT_FALSE(out.empty());
 
     const std::vector<std::string> texts = test::engine_page_texts(out);
@@ -265,7 +244,7 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
 
 // E: a page that inherits its resources and has a printable annotation keeps its text.
 TEST_F(CopyLeaks, InheritedResourcesSurviveFlattening) {
-  const std::string pdf = pdf_of(
+  const std::string pdf = assemble_pdf(
       {"<< /Type /Catalog /Pages 2 0 R >>",
        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
        "/XObject << /Body 8 0 R >> >> >>",
@@ -296,7 +275,7 @@ TEST_F(CopyLeaks, SharedObjectsAreWrittenOnce) {
                                       stream("/Type /XObject /Subtype /Form /BBox [0 700 612 792] "
                                              "/Resources << /Font << /F1 9 0 R >> >>",
                                              shows("LETTERHEAD", 72, 750))};
-  const fs::path out = produce("shared", pdf_of(objects), false);
+  const fs::path out = produce("shared", assemble_pdf(objects), false);
   ASSERT_FALSE(out.empty());
   const std::string dump = test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out.string()) + " -");
   auto count = [&](const std::string& needle) {

@@ -10,6 +10,7 @@
 
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
+#include "support/raw_pdf.h"
 
 namespace qm::test {
 
@@ -27,28 +28,8 @@ class Builder {
     set(n, std::move(body));
     return n;
   }
-  int add_stream(const std::string& dict, const std::string& data) {
-    return add("<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
-  }
-  std::string finish(int root, int info) const {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-      offsets.push_back(out.size());
-      out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " + std::to_string(root) + " 0 R";
-    if (info > 0) out += " /Info " + std::to_string(info) + " 0 R";
-    out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-  }
+  int add_stream(const std::string& dict, const std::string& data) { return add(pdf_stream(dict, data)); }
+  std::string finish(int root, int info) const { return assemble_pdf(objects_, root, info); }
 
  private:
   std::vector<std::string> objects_;

@@ -39,6 +39,19 @@ function doc(pages = 1): Doc {
   };
 }
 
+// A manual mark over the page's top-left quarter, with the fields a test cares about changed.
+function mark(fields: Partial<Mark> = {}): Mark {
+  return {
+    id: 1,
+    page: 0,
+    rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }],
+    label: 'PII',
+    source: 'manual',
+    on: true,
+    ...fields
+  };
+}
+
 function setup(options: { marks?: Mark[]; words?: Word[]; pages?: number } = {}) {
   const ui = new UiStore();
   ui.bates.enabled = false;
@@ -150,15 +163,7 @@ describe('box tool', () => {
   });
 
   it('pressing a mark selects it without drawing', () => {
-    const mark: Mark = {
-      id: 99,
-      page: 0,
-      rects: [{ x: 0, y: 0, w: 0.5, h: 0.5 }],
-      label: 'PII',
-      source: 'manual',
-      on: true
-    };
-    const { ui } = setup({ marks: [mark] });
+    const { ui } = setup({ marks: [mark({ id: 99 })] });
     fireEvent.pointerDown(document.querySelector('.mark')!, { button: 0, clientX: 5, clientY: 5 });
     flushSync();
     expect(ui.selected).toBe(99);
@@ -221,19 +226,17 @@ describe('marks', () => {
   it('labels only a first box that fits', () => {
     const h11 = 10.99 / 469.33;
     const marks: Mark[] = [
-      { id: 1, page: 0, rects: [{ x: 0, y: 0, w: 0.5, h: h11 }], label: 'Tiny', source: 'manual', on: true },
-      {
+      mark({ id: 1, rects: [{ x: 0, y: 0, w: 0.5, h: h11 }], label: 'Tiny' }),
+      mark({
         id: 2,
-        page: 0,
         rects: [
           { x: 0, y: 0.2, w: 0.5, h: 0.05 },
           { x: 0, y: 0.3, w: 0.5, h: 0.05 }
         ],
         label: 'Two',
         source: 'auto',
-        text: 'x y',
-        on: true
-      }
+        text: 'x y'
+      })
     ];
     const { page } = setup({ marks });
     expect(within(page).queryByText('Tiny')).toBeNull();
@@ -246,18 +249,16 @@ describe('marks', () => {
   });
 
   it('offers "Redact" for a switched-off automatic mark and sets its chip above a low box', () => {
-    const mark: Mark = {
+    const low = mark({
       id: 5,
-      page: 0,
       rects: [{ x: 0.1, y: 0.85, w: 0.2, h: 0.05 }],
-      label: 'PII',
       source: 'auto',
       kind: 'ssn',
       text: '1',
       conf: 0.5,
       on: false
-    };
-    const { ui, page } = setup({ marks: [mark] });
+    });
+    const { ui, page } = setup({ marks: [low] });
     ui.selected = 5;
     flushSync();
     expect(page.querySelector('.mark.off')).not.toBeNull();
