@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/json_write.h"
 #include "core/text.h"
 #include "shell/glib_handles.h"
 #include "shell/shell.h"
+#include "shell/shell_answers.h"
 
 namespace qm::shell {
 
@@ -22,19 +22,6 @@ bool carries_files(GdkDragContext* context) {
     if (g_strcmp0(name.get(), kUriList) == 0) return true;
   }
   return false;
-}
-
-std::string drag_payload(std::string_view type, const std::vector<std::string>& paths, double x, double y) {
-  std::string out = "{\"type\":";
-  json::write_string(out, type);
-  out += ",\"paths\":[";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) out += ',';
-    json::write_string(out, paths[i]);
-  }
-  out += "],\"position\":{\"x\":" + std::to_string(static_cast<long>(x)) +
-         ",\"y\":" + std::to_string(static_cast<long>(y)) + "}}";
-  return out;
 }
 
 std::vector<std::string> dropped_paths(GtkSelectionData* data) {

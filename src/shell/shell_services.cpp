@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/args.h"
 #include "app/dispatcher.h"
 #include "app/opener.h"
-#include "core/json_write.h"
 #include "core/text.h"
 #include "shell/app_config.h"
 #include "shell/glib_handles.h"
+#include "shell/shell_answers.h"
 #include "shell/shell.h"
 
 namespace qm::shell {
@@ -22,12 +23,6 @@ namespace qm::shell {
 namespace {
 
 using Operation = std::function<void(Shell&, CommandMessage&)>;
-
-std::string json_text(std::string_view text) {
-  std::string out;
-  json::write_string(out, text);
-  return out;
-}
 
 const json::Value* body_object(const CommandMessage& msg) {
   const json::Value* v = std::get_if<json::Value>(&msg.body);
@@ -55,13 +50,7 @@ GdkWindowState window_state(Shell& shell) {
   return w ? gdk_window_get_state(w) : static_cast<GdkWindowState>(0);
 }
 
-std::string size_json(int w, int h) {
-  return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
-}
-
-std::string position_json(int x, int y) { return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}"; }
-
-void reply_bool(CommandMessage& msg, bool value) { msg.reply.json(value ? "true" : "false"); }
+void reply_bool(CommandMessage& msg, bool value) { msg.reply.json(boolean_json(value)); }
 
 // ---- events ------------------------------------------------------------------------------
 
@@ -168,16 +157,11 @@ void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action)
                      const std::unique_ptr<PendingChoice> p(static_cast<PendingChoice*>(data));
                      if (response != GTK_RESPONSE_ACCEPT) return p->reply.null();
                      const StringSListPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)));
-                     std::string out = p->multiple ? "[" : "";
-                     bool first = true;
+                     std::vector<std::string> paths;
                      for (GSList* f = files.get(); f; f = f->next) {
-                       if (!p->multiple && !first) break;
-                       if (!first) out += ",";
-                       json::write_string(out, lossy_utf8(static_cast<const char*>(f->data)));
-                       first = false;
+                       paths.push_back(lossy_utf8(static_cast<const char*>(f->data)));
                      }
-                     if (p->multiple) out += "]";
-                     p->reply.json(first && !p->multiple ? "null" : out);
+                     p->reply.json(chosen_files_json(paths, p->multiple));
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
@@ -197,7 +181,7 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
   auto* pending = new Responder(std::move(msg.reply));
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                      const std::unique_ptr<Responder> reply(static_cast<Responder*>(data));
-                     reply->json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? "true" : "false");
+                     reply->json(boolean_json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
                      gtk_widget_destroy(GTK_WIDGET(d));
                    }),
                    pending);
@@ -286,14 +270,14 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"plugin:event|emit", emit_op},
       {"plugin:event|emit_to", emit_op},
       {"plugin:window|get_all_windows",
-       [](Shell& s, CommandMessage& m) { m.reply.json("[" + json_text(s.window_config().label) + "]"); }},
+       [](Shell& s, CommandMessage& m) { m.reply.json(window_list_json(s.window_config().label)); }},
       {"plugin:window|title",
        [](Shell& s, CommandMessage& m) {
          const char* t = gtk_window_get_title(s.window());
          m.reply.text(t ? t : "");
        }},
       {"plugin:window|scale_factor",
-       [](Shell& s, CommandMessage& m) { m.reply.json(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
+       [](Shell& s, CommandMessage& m) { m.reply.json(integer_json(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
       {"plugin:window|inner_size",
        [](Shell& s, CommandMessage& m) {
          const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.window()));
