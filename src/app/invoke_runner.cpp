@@ -111,24 +111,41 @@ std::optional<Bytes> decode_base64(std::string_view text) {
 namespace invoke_line {
 
 std::string ok(long id, std::string_view answer_json) {
-  return "{\"id\": " + std::to_string(id) + ", \"ok\": " + std::string(answer_json) + "}";
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced).begin_object().key("id").i64(id).key("ok").raw(answer_json).end_object();
+  return out;
 }
 
 std::string bytes(long id, std::size_t size, std::string_view digest_hex) {
-  return "{\"id\": " + std::to_string(id) + ", \"bytes\": " + std::to_string(size) + ", \"sha256\": \"" +
-         std::string(digest_hex) + "\"}";
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced)
+      .begin_object()
+      .key("id")
+      .i64(id)
+      .key("bytes")
+      .u64(size)
+      .key("sha256")
+      .string(digest_hex)
+      .end_object();
+  return out;
 }
 
 std::string error(long id, std::string_view text) {
-  std::string quoted;
-  json::write_string(quoted, text);
-  return "{\"id\": " + std::to_string(id) + ", \"err\": " + quoted + "}";
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced).begin_object().key("id").i64(id).key("err").string(text).end_object();
+  return out;
 }
 
 std::string event(std::string_view name, std::string_view payload_json) {
-  std::string quoted;
-  json::write_string(quoted, name);
-  return "{\"event\": " + quoted + ", \"payload\": " + std::string(payload_json) + "}";
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced)
+      .begin_object()
+      .key("event")
+      .string(name)
+      .key("payload")
+      .raw(payload_json)
+      .end_object();
+  return out;
 }
 
 }  // namespace invoke_line

@@ -4,45 +4,62 @@
 
 namespace qm::shell {
 
-std::string boolean_json(bool value) { return value ? "true" : "false"; }
-
-std::string integer_json(long value) { return std::to_string(value); }
-
-std::string size_json(int w, int h) {
-  return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
+std::string boolean_json(bool value) {
+  std::string out;
+  json::Writer(out).boolean(value);
+  return out;
 }
 
-std::string position_json(int x, int y) { return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}"; }
+std::string integer_json(long value) {
+  std::string out;
+  json::Writer(out).i64(value);
+  return out;
+}
+
+std::string size_json(int width, int height) {
+  std::string out;
+  json::Writer(out).begin_object().key("width").i64(width).key("height").i64(height).end_object();
+  return out;
+}
+
+std::string position_json(int x, int y) {
+  std::string out;
+  json::Writer(out).begin_object().key("x").i64(x).key("y").i64(y).end_object();
+  return out;
+}
 
 std::string window_list_json(std::string_view label) {
-  std::string out = "[";
-  json::write_string(out, label);
-  return out + "]";
+  std::string out;
+  json::Writer(out).begin_array().string(label).end_array();
+  return out;
 }
 
 std::string chosen_files_json(const std::vector<std::string>& paths, bool multiple) {
-  std::string out = multiple ? "[" : "";
-  bool first = true;
-  for (const std::string& path : paths) {
-    if (!multiple && !first) break;
-    if (!first) out += ",";
-    json::write_string(out, path);
-    first = false;
+  std::string out;
+  json::Writer w(out);
+  if (!multiple) {
+    if (paths.empty()) {
+      w.null();
+    } else {
+      w.string(paths.front());
+    }
+    return out;
   }
-  if (multiple) out += "]";
-  return first && !multiple ? "null" : out;
+  w.begin_array();
+  for (const std::string& path : paths) w.string(path);
+  w.end_array();
+  return out;
 }
 
 std::string drag_payload(std::string_view type, const std::vector<std::string>& paths, double x, double y) {
-  std::string out = "{\"type\":";
-  json::write_string(out, type);
-  out += ",\"paths\":[";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) out += ',';
-    json::write_string(out, paths[i]);
-  }
-  out += "],\"position\":{\"x\":" + std::to_string(static_cast<long>(x)) +
-         ",\"y\":" + std::to_string(static_cast<long>(y)) + "}}";
+  std::string out;
+  json::Writer w(out);
+  w.begin_object().key("type").string(type).key("paths").begin_array();
+  for (const std::string& path : paths) w.string(path);
+  w.end_array();
+  w.key("position").begin_object();
+  w.key("x").i64(static_cast<long>(x)).key("y").i64(static_cast<long>(y));
+  w.end_object().end_object();
   return out;
 }
 
