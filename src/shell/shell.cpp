@@ -141,8 +141,8 @@ void Shell::setup_screenshot() {
                        // X server kept of a composited window.
                        webkit_web_view_get_snapshot(
                            self->view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer data) {
-                             auto* shell = static_cast<Shell*>(data);
+                           [](GObject* source, GAsyncResult* result, gpointer user_data) {
+                             auto* shell = static_cast<Shell*>(user_data);
                              const std::string& path = *shell->options().screenshot;
                              GError* raw_error = nullptr;
                              const SurfacePtr shot(
