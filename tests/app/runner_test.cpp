@@ -1,9 +1,10 @@
+#include "app/invoke_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 
-#include "app/invoke_runner.h"
 #include "support/test_support.h"
 
 namespace qm::test {
