@@ -64,23 +64,16 @@ class LineSink : public ReplySink {
  public:
   LineSink(std::shared_ptr<Output> output, long id) : output_(std::move(output)), id_(id) {}
 
-  void json(std::string text) override {
-    output_->answered("{\"id\": " + std::to_string(id_) + ", \"ok\": " + text + "}");
-  }
+  void json(std::string text) override { output_->answered(invoke_line::ok(id_, text)); }
   void bytes(Bytes data) override {
     std::string_view view(reinterpret_cast<const char*>(data.data()), data.size());
     if (const auto& dir = output_->save_dir()) {
       std::ofstream f(*dir / (std::to_string(id_) + ".bin"), std::ios::binary);
       f.write(view.data(), static_cast<std::streamsize>(view.size()));
     }
-    output_->answered("{\"id\": " + std::to_string(id_) + ", \"bytes\": " + std::to_string(data.size()) +
-                      ", \"sha256\": \"" + sha256_hex(view) + "\"}");
+    output_->answered(invoke_line::bytes(id_, data.size(), sha256_hex(view)));
   }
-  void error(std::string text) override {
-    std::string quoted;
-    json::write_string(quoted, text);
-    output_->answered("{\"id\": " + std::to_string(id_) + ", \"err\": " + quoted + "}");
-  }
+  void error(std::string text) override { output_->answered(invoke_line::error(id_, text)); }
 
  private:
   std::shared_ptr<Output> output_;
@@ -115,15 +108,54 @@ std::optional<Bytes> decode_base64(std::string_view text) {
 
 }  // namespace
 
+namespace invoke_line {
+
+std::string ok(long id, std::string_view answer_json) {
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced).begin_object().key("id").i64(id).key("ok").raw(answer_json).end_object();
+  return out;
+}
+
+std::string bytes(long id, std::size_t size, std::string_view digest_hex) {
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced)
+      .begin_object()
+      .key("id")
+      .i64(id)
+      .key("bytes")
+      .u64(size)
+      .key("sha256")
+      .string(digest_hex)
+      .end_object();
+  return out;
+}
+
+std::string error(long id, std::string_view text) {
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced).begin_object().key("id").i64(id).key("err").string(text).end_object();
+  return out;
+}
+
+std::string event(std::string_view name, std::string_view payload_json) {
+  std::string out;
+  json::Writer(out, json::Writer::Layout::spaced)
+      .begin_object()
+      .key("event")
+      .string(name)
+      .key("payload")
+      .raw(payload_json)
+      .end_object();
+  return out;
+}
+
+}  // namespace invoke_line
+
 int run_invoke(std::istream& in, std::ostream& out, const InvokeOptions& options) {
   auto app = std::make_shared<App>();
   app->set_resource_dir(pdf::default_resource_dir());
   auto output = std::make_shared<Output>(out, options.save_bytes_dir);
-  app->set_event_sink([output](std::string_view name, std::string payload) {
-    std::string quoted;
-    json::write_string(quoted, name);
-    output->line("{\"event\": " + quoted + ", \"payload\": " + payload + "}");
-  });
+  app->set_event_sink(
+      [output](std::string_view name, std::string payload) { output->line(invoke_line::event(name, payload)); });
 
   Result<void> started = setup(*app);
   if (!started.ok()) {

@@ -141,9 +141,9 @@ void Writer::before_value() {
   }
   if (stack_.empty()) return;
   Level& level = stack_.back();
-  if (!level.empty) out_.push_back(',');
+  if (!level.empty) out_ += layout_ == Layout::spaced ? ", " : ",";
   level.empty = false;
-  if (indented_) newline_indent();
+  if (layout_ == Layout::indented) newline_indent();
 }
 
 Writer& Writer::begin_object() {
@@ -156,7 +156,7 @@ Writer& Writer::begin_object() {
 Writer& Writer::end_object() {
   const bool empty = stack_.back().empty;
   stack_.pop_back();
-  if (indented_ && !empty) newline_indent();
+  if (layout_ == Layout::indented && !empty) newline_indent();
   out_.push_back('}');
   return *this;
 }
@@ -171,7 +171,7 @@ Writer& Writer::begin_array() {
 Writer& Writer::end_array() {
   const bool empty = stack_.back().empty;
   stack_.pop_back();
-  if (indented_ && !empty) newline_indent();
+  if (layout_ == Layout::indented && !empty) newline_indent();
   out_.push_back(']');
   return *this;
 }
@@ -179,7 +179,7 @@ Writer& Writer::end_array() {
 Writer& Writer::key(std::string_view name) {
   before_value();
   write_string(out_, name);
-  out_ += indented_ ? ": " : ":";
+  out_ += layout_ == Layout::compact ? ":" : ": ";
   after_key_ = true;
   return *this;
 }

@@ -22,11 +22,19 @@ void write_f32(std::string& out, float value);
 // ".0" (300.0). Used to describe found values in error texts.
 std::string describe_f64(double value);
 
-// Builds compact or two-space-indented JSON. The caller keeps the nesting straight; the
-// writer places commas, line breaks and indentation.
+// Builds JSON in one of three layouts. The caller keeps the nesting straight; the writer
+// places commas, spaces, line breaks and indentation.
 class Writer {
  public:
-  explicit Writer(std::string& out, bool indented = false) : out_(out), indented_(indented) {}
+  enum class Layout {
+    compact,   // {"a":[1,2]}
+    indented,  // two spaces a level, one member or element a line
+    spaced,    // one line, a space after each colon and comma: {"a": [1, 2]}
+  };
+
+  explicit Writer(std::string& out, bool indented = false)
+      : Writer(out, indented ? Layout::indented : Layout::compact) {}
+  Writer(std::string& out, Layout layout) : out_(out), layout_(layout) {}
 
   Writer& begin_object();
   Writer& end_object();
@@ -52,7 +60,7 @@ class Writer {
     bool empty = true;
   };
   std::string& out_;
-  bool indented_;
+  Layout layout_;
   bool after_key_ = false;
   std::vector<Level> stack_;
 };

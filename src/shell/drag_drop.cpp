@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/json_write.h"
 #include "core/text.h"
+#include "shell/glib_handles.h"
 #include "shell/shell.h"
+#include "shell/shell_answers.h"
 
 namespace qm::shell {
 
@@ -17,37 +18,20 @@ constexpr const char* kUriList = "text/uri-list";
 
 bool carries_files(GdkDragContext* context) {
   for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
-    const bool match = g_strcmp0(name, kUriList) == 0;
-    g_free(name);
-    if (match) return true;
+    const CharPtr name(gdk_atom_name(GDK_POINTER_TO_ATOM(t->data)));
+    if (g_strcmp0(name.get(), kUriList) == 0) return true;
   }
   return false;
 }
 
-std::string drag_payload(std::string_view type, const std::vector<std::string>& paths, double x, double y) {
-  std::string out = "{\"type\":";
-  json::write_string(out, type);
-  out += ",\"paths\":[";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) out += ',';
-    json::write_string(out, paths[i]);
-  }
-  out += "],\"position\":{\"x\":" + std::to_string(static_cast<long>(x)) +
-         ",\"y\":" + std::to_string(static_cast<long>(y)) + "}}";
-  return out;
-}
-
 std::vector<std::string> dropped_paths(GtkSelectionData* data) {
   std::vector<std::string> out;
-  gchar** uris = gtk_selection_data_get_uris(data);
+  const StrvPtr uris(gtk_selection_data_get_uris(data));
   if (!uris) return out;
-  for (gchar** u = uris; *u; ++u) {
-    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);  // local files only
-    if (path) out.push_back(lossy_utf8(path));
-    g_free(path);
+  for (gchar** u = uris.get(); *u; ++u) {
+    const CharPtr path(g_filename_from_uri(*u, nullptr, nullptr));  // local files only
+    if (path) out.push_back(lossy_utf8(path.get()));
   }
-  g_strfreev(uris);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/dispatcher.h"
 #include "shell/app_config.h"
+#include "shell/glib_handles.h"
 #include "shell/ipc_request.h"
 #include "shell/request_body.h"
 #include "shell/shell.h"
@@ -20,17 +21,15 @@ Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); 
 constexpr int kErrorStatus = 400;
 
 struct PendingAnswer {
-  WebKitURISchemeRequest* request;
+  ObjectPtr<WebKitURISchemeRequest> request;
   int status;
   const char* content_type;
   Bytes body;
 };
 
 Result<Bytes> read_request_body(WebKitURISchemeRequest* request) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  Result<Bytes> body = read_request_stream(stream);
-  if (stream) g_object_unref(stream);
-  return body;
+  ObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  return read_request_stream(stream.get());
 }
 
 // For tests driven by WebDriver only: an event emitted from a worker thread of its own, the
@@ -140,17 +139,14 @@ void IpcReply::bytes(Bytes data) { answer(200, "application/octet-stream", std::
 void IpcReply::error(std::string text) { answer(kErrorStatus, "text/plain; charset=utf-8", to_bytes(text)); }
 
 void IpcReply::answer(int status, const char* content_type, Bytes body) {
-  WebKitURISchemeRequest* request = request_;
-  request_ = nullptr;
-  if (!request) return;
-  auto* pending = new PendingAnswer{request, status, content_type, std::move(body)};
+  if (!request_) return;
+  // The reference travels to the main loop and is dropped there with the pending answer.
+  auto* pending = new PendingAnswer{std::move(request_), status, content_type, std::move(body)};
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* p = static_cast<PendingAnswer*>(data);
-        finish(p->request, p->status, p->content_type, std::move(p->body));
-        g_object_unref(p->request);
-        p->request = nullptr;
+        finish(p->request.get(), p->status, p->content_type, std::move(p->body));
         return G_SOURCE_REMOVE;
       },
       pending, [](gpointer data) { delete static_cast<PendingAnswer*>(data); });
@@ -158,21 +154,18 @@ void IpcReply::answer(int status, const char* content_type, Bytes body) {
 
 void IpcReply::finish(WebKitURISchemeRequest* request, int status, const char* content_type, Bytes body) {
   auto* owned = new Bytes(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer b) { delete static_cast<Bytes*>(b); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
+  BytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                           [](gpointer b) { delete static_cast<Bytes*>(b); }, owned));
+  ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  ObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type);
   add_channel_headers(headers);
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void install_ipc_channel(Shell& shell, WebKitWebContext* context) {

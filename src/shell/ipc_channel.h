@@ -26,6 +26,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app/command.h"
+#include "shell/glib_handles.h"
 
 namespace qm::shell {
 
@@ -44,7 +45,7 @@ class IpcReply : public ReplySink {
 
  private:
   void answer(int status, const char* content_type, Bytes body);
-  WebKitURISchemeRequest* request_;
+  ObjectPtr<WebKitURISchemeRequest> request_;
 };
 
 }  // namespace qm::shell

@@ -6,6 +6,7 @@
 #include "pdf/pdfium_binding.h"
 #include "shell/logo.h"
 #include "shell/page_bridge.h"
+#include "shell/webkit_handles.h"
 
 namespace qm::shell {
 
@@ -20,11 +21,10 @@ struct PendingEvent {
 void set_default_icon() {
   constexpr int kSize = 32;
   auto* pixels = new std::vector<std::uint8_t>(draw_logo(kSize));
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(
+  ObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
       pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize, kSize * 4,
-      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, pixels);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, pixels));
+  gtk_window_set_default_icon(icon.get());
 }
 
 }  // namespace
@@ -53,17 +53,17 @@ void Shell::create_window() {
 
   setup_web_context();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  ObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const char* const allow[] = {"app://localhost/*", nullptr};
-  WebKitUserScript* bridge = webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content, bridge);
-  webkit_user_script_unref(bridge);
+  const UserScriptPtr bridge(webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+  webkit_user_content_manager_add_script(content.get(), bridge.get());
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                       content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                       nullptr));
-  g_object_unref(content);
+  // The view takes its own reference to the content manager; the window takes the view's
+  // floating one when it is added below.
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
+                                       content.get(), "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
   // The page is served by the shell itself: nothing needs the developer tools or plug-ins.
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -101,28 +101,27 @@ void Shell::create_window() {
 }
 
 void Shell::setup_web_context() {
-  web_context_ = webkit_web_context_new();
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  web_context_.reset(webkit_web_context_new());
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kIpcScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kIpcScheme).c_str());
-  install_app_scheme(*this, web_context_);
-  install_ipc_channel(*this, web_context_);
+  install_app_scheme(*this, web_context_.get());
+  install_ipc_channel(*this, web_context_.get());
 }
 
 void Shell::setup_automation() {
-  webkit_web_context_set_automation_allowed(web_context_, TRUE);
-  g_signal_connect(web_context_, "automation-started",
+  webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+  g_signal_connect(web_context_.get(), "automation-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
                      auto* self = static_cast<Shell*>(data);
                      const ProductInfo& product = self->context().config.product;
-                     WebKitApplicationInfo* info = webkit_application_info_new();
-                     webkit_application_info_set_name(info, product.name.c_str());
-                     webkit_application_info_set_version(info, static_cast<guint64>(product.major),
+                     const ApplicationInfoPtr info(webkit_application_info_new());
+                     webkit_application_info_set_name(info.get(), product.name.c_str());
+                     webkit_application_info_set_version(info.get(), static_cast<guint64>(product.major),
                                                          static_cast<guint64>(product.minor),
                                                          static_cast<guint64>(product.patch));
-                     webkit_automation_session_set_application_info(session, info);
-                     webkit_application_info_unref(info);
+                     webkit_automation_session_set_application_info(session, info.get());
                      g_signal_connect(session, "create-web-view",
                                       G_CALLBACK(+[](WebKitAutomationSession*, gpointer d) -> WebKitWebView* {
                                         return static_cast<Shell*>(d)->view();
@@ -142,20 +141,19 @@ void Shell::setup_screenshot() {
                        // X server kept of a composited window.
                        webkit_web_view_get_snapshot(
                            self->view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer data) {
-                             auto* shell = static_cast<Shell*>(data);
+                           [](GObject* source, GAsyncResult* result, gpointer user_data) {
+                             auto* shell = static_cast<Shell*>(user_data);
                              const std::string& path = *shell->options().screenshot;
-                             GError* error = nullptr;
-                             cairo_surface_t* shot =
-                                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                             if (shot && cairo_surface_write_to_png(shot, path.c_str()) == CAIRO_STATUS_SUCCESS) {
+                             GError* raw_error = nullptr;
+                             const SurfacePtr shot(
+                                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+                             const ErrorPtr error(raw_error);
+                             if (shot && cairo_surface_write_to_png(shot.get(), path.c_str()) == CAIRO_STATUS_SUCCESS) {
                                std::cout << "Screenshot of the window saved to " << path << std::endl;
                              } else {
                                std::cerr << "Could not save the screenshot to " << path << ": "
                                          << (error ? error->message : "the file cannot be written") << std::endl;
                              }
-                             if (error) g_error_free(error);
-                             if (shot) cairo_surface_destroy(shot);
                              gtk_widget_destroy(GTK_WIDGET(shell->window()));
                            },
                            self);

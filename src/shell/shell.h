@@ -18,6 +18,7 @@
 #include "app/command.h"
 #include "core/result.h"
 #include "shell/app_context.h"
+#include "shell/glib_handles.h"
 
 namespace qm::shell {
 
@@ -75,7 +76,7 @@ class Shell {
   std::shared_ptr<App> app_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
+  ObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::set<std::int64_t>> listeners_;
   DragState drag_;
 };

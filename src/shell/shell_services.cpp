@@ -4,15 +4,18 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/args.h"
 #include "app/dispatcher.h"
 #include "app/opener.h"
-#include "core/json_write.h"
 #include "core/text.h"
 #include "shell/app_config.h"
+#include "shell/glib_handles.h"
+#include "shell/shell_answers.h"
 #include "shell/shell.h"
 
 namespace qm::shell {
@@ -20,12 +23,6 @@ namespace qm::shell {
 namespace {
 
 using Operation = std::function<void(Shell&, CommandMessage&)>;
-
-std::string json_text(std::string_view text) {
-  std::string out;
-  json::write_string(out, text);
-  return out;
-}
 
 const json::Value* body_object(const CommandMessage& msg) {
   const json::Value* v = std::get_if<json::Value>(&msg.body);
@@ -53,13 +50,7 @@ GdkWindowState window_state(Shell& shell) {
   return w ? gdk_window_get_state(w) : static_cast<GdkWindowState>(0);
 }
 
-std::string size_json(int w, int h) {
-  return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
-}
-
-std::string position_json(int x, int y) { return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}"; }
-
-void reply_bool(CommandMessage& msg, bool value) { msg.reply.json(value ? "true" : "false"); }
+void reply_bool(CommandMessage& msg, bool value) { msg.reply.json(boolean_json(value)); }
 
 // ---- events ------------------------------------------------------------------------------
 
@@ -123,9 +114,11 @@ void add_filters(GtkFileChooser* chooser, const CommandMessage& msg) {
   }
 }
 
-struct PendingDialog {
+// The chooser stays alive until the person answers; it is dropped with the pending answer.
+struct PendingChoice {
   Responder reply;
   bool multiple = false;
+  ObjectPtr<GtkFileChooserNative> chooser;
 };
 
 void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action) {
@@ -133,10 +126,11 @@ void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action)
   if (action == GTK_FILE_CHOOSER_ACTION_OPEN && directory) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   const std::string title = option<std::string>(msg, "title").value_or(
       action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save" : directory ? "Choose a folder" : "Open");
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.c_str(), shell.window(), action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel");
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  auto* pending = new PendingDialog{std::move(msg.reply), false};
+  auto* pending = new PendingChoice{
+      std::move(msg.reply), false,
+      ObjectPtr<GtkFileChooserNative>(gtk_file_chooser_native_new(
+          title.c_str(), shell.window(), action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel"))};
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser.get());
   if (action != GTK_FILE_CHOOSER_ACTION_SAVE) {
     pending->multiple = option<bool>(msg, "multiple").value_or(false);
     gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
@@ -147,41 +141,30 @@ void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action)
     if (g_file_test(start->c_str(), G_FILE_TEST_IS_DIR)) {
       gtk_file_chooser_set_current_folder(chooser, start->c_str());
     } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
-      gchar* base = g_path_get_basename(start->c_str());
-      gchar* dir = g_path_get_dirname(start->c_str());
-      if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
-      gtk_file_chooser_set_current_name(chooser, base);
-      g_free(base);
-      g_free(dir);
+      const CharPtr base(g_path_get_basename(start->c_str()));
+      const CharPtr dir(g_path_get_dirname(start->c_str()));
+      if (g_file_test(dir.get(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir.get());
+      gtk_file_chooser_set_current_name(chooser, base.get());
     } else {
       gtk_file_chooser_set_filename(chooser, start->c_str());
     }
   }
   if (!directory) add_filters(chooser, msg);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                     auto* p = static_cast<PendingDialog*>(data);
-                     if (response != GTK_RESPONSE_ACCEPT) {
-                       p->reply.null();
-                     } else {
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
-                       std::string out = p->multiple ? "[" : "";
-                       bool first = true;
-                       for (GSList* f = files; f; f = f->next) {
-                         if (!p->multiple && !first) break;
-                         if (!first) out += ",";
-                         json::write_string(out, lossy_utf8(static_cast<const char*>(f->data)));
-                         first = false;
-                       }
-                       g_slist_free_full(files, g_free);
-                       if (p->multiple) out += "]";
-                       p->reply.json(first && !p->multiple ? "null" : out);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                     // The chooser's last reference goes with the pending answer when this
+                     // handler ends.
+                     const std::unique_ptr<PendingChoice> p(static_cast<PendingChoice*>(data));
+                     if (response != GTK_RESPONSE_ACCEPT) return p->reply.null();
+                     const StringSListPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d)));
+                     std::vector<std::string> paths;
+                     for (GSList* f = files.get(); f; f = f->next) {
+                       paths.push_back(lossy_utf8(static_cast<const char*>(f->data)));
                      }
-                     delete p;
-                     g_object_unref(d);
+                     p->reply.json(chosen_files_json(paths, p->multiple));
                    }),
                    pending);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void message_dialog(Shell& shell, CommandMessage& msg) {
@@ -195,11 +178,10 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
                                              kinds, "%s", text->c_str());
   const std::string title = option<std::string>(msg, "title").value_or(shell.context().config.product.name);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  auto* pending = new PendingDialog{std::move(msg.reply), false};
+  auto* pending = new Responder(std::move(msg.reply));
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     auto* p = static_cast<PendingDialog*>(data);
-                     p->reply.json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? "true" : "false");
-                     delete p;
+                     const std::unique_ptr<Responder> reply(static_cast<Responder*>(data));
+                     reply->json(boolean_json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
                      gtk_widget_destroy(GTK_WIDGET(d));
                    }),
                    pending);
@@ -209,12 +191,8 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
 // ---- opener ------------------------------------------------------------------------------
 
 std::string file_uri(const std::string& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  gchar* uri = g_file_get_uri(file);
-  std::string out = uri;
-  g_free(uri);
-  g_object_unref(file);
-  return out;
+  const ObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  return take_string(g_file_get_uri(file.get()));
 }
 
 void open_path(Shell&, CommandMessage& msg) {
@@ -240,42 +218,37 @@ struct PendingReveal {
   Responder reply;
 };
 
-void open_containing_folder(PendingReveal* pending) {
-  gchar* folder = g_path_get_dirname(pending->path.c_str());
-  std::string folder_uri = file_uri(folder);
-  g_free(folder);
-  open_in_background(std::move(folder_uri), std::move(pending->reply));
-  delete pending;
+void open_containing_folder(std::unique_ptr<PendingReveal> pending) {
+  const std::string folder = take_string(g_path_get_dirname(pending->path.c_str()));
+  open_in_background(file_uri(folder), std::move(pending->reply));
 }
 
 void show_items_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingReveal*>(data);
-  GVariant* shown = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  if (!shown) return open_containing_folder(pending);
-  g_variant_unref(shown);
+  std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+  const VariantPtr shown(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  if (!shown) return open_containing_folder(std::move(pending));
   pending->reply.null();
-  delete pending;
 }
 
 void session_bus_ready(GObject*, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingReveal*>(data);
-  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-  if (!bus) return open_containing_folder(pending);
+  std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+  const ObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
+  if (!bus) return open_containing_folder(std::move(pending));
   const std::string uri = file_uri(pending->path);
   const gchar* uris[] = {uri.c_str(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  // The call takes the floating argument tuple; the pending answer travels to its callback.
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, show_items_done, pending);
-  g_object_unref(bus);
+                         G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, show_items_done, pending.release());
 }
 
 void reveal(Shell&, CommandMessage& msg) {
   auto path = arg_string(msg, "path");
   if (!path.ok()) return msg.reply.error(path.error());
   if (!g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) return msg.reply.error("Path does not exist: " + *path);
-  auto* pending = new PendingReveal{std::move(*path), std::move(msg.reply)};
-  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return open_containing_folder(pending);
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, session_bus_ready, pending);
+  auto pending = std::make_unique<PendingReveal>(PendingReveal{std::move(*path), std::move(msg.reply)});
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return open_containing_folder(std::move(pending));
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, session_bus_ready, pending.release());
 }
 
 // ---- the table ---------------------------------------------------------------------------
@@ -297,14 +270,14 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"plugin:event|emit", emit_op},
       {"plugin:event|emit_to", emit_op},
       {"plugin:window|get_all_windows",
-       [](Shell& s, CommandMessage& m) { m.reply.json("[" + json_text(s.window_config().label) + "]"); }},
+       [](Shell& s, CommandMessage& m) { m.reply.json(window_list_json(s.window_config().label)); }},
       {"plugin:window|title",
        [](Shell& s, CommandMessage& m) {
          const char* t = gtk_window_get_title(s.window());
          m.reply.text(t ? t : "");
        }},
       {"plugin:window|scale_factor",
-       [](Shell& s, CommandMessage& m) { m.reply.json(std::to_string(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
+       [](Shell& s, CommandMessage& m) { m.reply.json(integer_json(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
       {"plugin:window|inner_size",
        [](Shell& s, CommandMessage& m) {
          const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.window()));

@@ -1,3 +1,5 @@
+#include "app/invoke_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +18,27 @@ TEST(Runner, UnknownCommandAnswersTheShellsNotFoundText) {
   EXPECT_EQ(answer(run, 1)["err"], "Command nonesuch not found");
   EXPECT_EQ(answer(run, 2)["err"], "Command Doc_info not found");
   EXPECT_EQ(answer(run, 3)["err"], "Command history  not found");
+}
+
+// Scripts read the runner's lines as they stand: the spacing after colons and commas is part
+// of the form, and answers and payloads are placed as they were given.
+TEST(Runner, OutputLinesToTheByte) {
+  const std::string digest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  const std::pair<std::string, std::string> cases[] = {
+      {invoke_line::ok(1, "null"), R"({"id": 1, "ok": null})"},
+      {invoke_line::ok(12, R"({"a":[1,2],"b":"c"})"), R"({"id": 12, "ok": {"a":[1,2],"b":"c"}})"},
+      {invoke_line::ok(3, R"("text")"), R"({"id": 3, "ok": "text"})"},
+      {invoke_line::bytes(4, 0, digest), R"({"id": 4, "bytes": 0, "sha256": ")" + digest + "\"}"},
+      {invoke_line::bytes(2147483648L, 1153154, digest),
+       R"({"id": 2147483648, "bytes": 1153154, "sha256": ")" + digest + "\"}"},
+      {invoke_line::error(5, "Command nonesuch not found"), R"({"id": 5, "err": "Command nonesuch not found"})"},
+      {invoke_line::error(6, "a \"b\"\n\\ \xC3\xA9\x01"), "{\"id\": 6, \"err\": \"a \\\"b\\\"\\n\\\\ \xC3\xA9\\u0001\"}"},
+      {invoke_line::error(7, ""), R"({"id": 7, "err": ""})"},
+      {invoke_line::event("produce-progress", R"({"page":1,"of":3})"),
+       R"({"event": "produce-progress", "payload": {"page":1,"of":3}})"},
+      {invoke_line::event("odd \"name\"", "null"), R"({"event": "odd \"name\"", "payload": null})"},
+  };
+  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }
 
 TEST(Runner, StartUpWritesAFreshStateFile) {

@@ -98,5 +98,14 @@ TEST(JsonWrite, IndentedAndCompactLayouts) {
   EXPECT_EQ(indented, "{\n  \"a\": [\n    1,\n    {}\n  ],\n  \"b\": [],\n  \"c\": null\n}");
 }
 
+TEST(JsonWrite, SpacedLayoutIsOneLineWithASpaceAfterEachColonAndComma) {
+  std::string out;
+  Writer w(out, Writer::Layout::spaced);
+  w.begin_object().key("a").begin_array().u64(1).begin_object().key("x").i64(-2).end_object().end_array();
+  w.key("b").begin_array().end_array().key("c").begin_object().end_object().key("d").raw(R"({"k":1})");
+  w.key("e").string("s, t: u").end_object();
+  EXPECT_EQ(out, R"({"a": [1, {"x": -2}], "b": [], "c": {}, "d": {"k":1}, "e": "s, t: u"})");
+}
+
 }  // namespace
 }  // namespace qm::json

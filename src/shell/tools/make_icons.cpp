@@ -10,24 +10,23 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "shell/glib_handles.h"
 #include "shell/logo.h"
 
 namespace {
 
 std::string png_of_logo(int size) {
   std::vector<std::uint8_t> pixels = qm::shell::draw_logo(size);
-  GdkPixbuf* image = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4,
-                                              nullptr, nullptr);
-  gchar* buffer = nullptr;
+  const qm::shell::ObjectPtr<GdkPixbuf> image(gdk_pixbuf_new_from_data(
+      pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr));
+  gchar* raw_buffer = nullptr;
   gsize length = 0;
-  GError* error = nullptr;
-  if (!gdk_pixbuf_save_to_buffer(image, &buffer, &length, "png", &error, nullptr)) {
-    throw std::runtime_error(error->message);
-  }
-  std::string out(buffer, length);
-  g_free(buffer);
-  g_object_unref(image);
-  return out;
+  GError* raw_error = nullptr;
+  const bool saved = gdk_pixbuf_save_to_buffer(image.get(), &raw_buffer, &length, "png", &raw_error, nullptr);
+  const qm::shell::CharPtr buffer(raw_buffer);
+  const qm::shell::ErrorPtr error(raw_error);
+  if (!saved) throw std::runtime_error(error ? error->message : "the PNG encoder failed");
+  return std::string(buffer.get(), length);
 }
 
 void put_le(std::string& out, std::uint32_t v, int bytes) {

@@ -18,6 +18,7 @@ import time
 import unittest
 
 from app_session import INVOKE, AppSuite
+from x_display import XDisplay
 
 APP = None
 DRIVER = None
@@ -238,6 +239,55 @@ class CommandTest(unittest.TestCase):
         """)
         self.assertEqual(result, {"name": "Quillmark", "missing": "Command nope not found",
                                   "got": ["second page"], "answers": None})
+
+
+class NativeDialogTest(unittest.TestCase):
+    """The shell's own dialogs answer the page, and each is gone once it has answered."""
+
+    # Starts a call without waiting for it: the answer comes once the dialog is answered.
+    START = """window.__dialogAnswer = undefined;
+        window.__QUILLMARK__.invoke(arguments[0], arguments[1]).then(
+          (v) => { window.__dialogAnswer = {ok: v === undefined ? null : v}; },
+          (e) => { window.__dialogAnswer = {err: e}; });"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XDisplay()
+        cls.calls = 0
+        cls.folder = tempfile.mkdtemp(prefix="qm-dialogs-")
+        cls.file = os.path.join(cls.folder, "Brief \"1\".pdf")
+        with open(cls.file, "wb") as f:
+            f.write(b"%PDF-1.4\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+        shutil.rmtree(cls.folder)
+
+    def answer(self, operation, args, key):
+        NativeDialogTest.calls += 1
+        title = f"qm dialog {NativeDialogTest.calls}"
+        SESSION.script(self.START, operation, dict(args, title=title))
+        self.x.wait_for_window(title)
+        self.x.press(key)
+        got = SESSION.wait_for("the dialog's answer", "return window.__dialogAnswer ?? null;")
+        # A dialog kept after its answer would stay on the display as a hidden window.
+        self.x.wait_for_window(title, present=False)
+        return got
+
+    def test_dialogs_answer_and_go_away(self):
+        for attempt in range(2):
+            with self.subTest(attempt=attempt):
+                self.assertEqual(self.answer("plugin:dialog|open", {}, "Escape"), {"ok": None})
+                self.assertEqual(self.answer("plugin:dialog|open", {"multiple": True}, "Escape"), {"ok": None})
+                self.assertEqual(self.answer("plugin:dialog|open", {"defaultPath": self.file}, "Return"),
+                                 {"ok": self.file})
+                self.assertEqual(self.answer("plugin:dialog|open", {"defaultPath": self.file, "multiple": True},
+                                             "Return"), {"ok": [self.file]})
+                self.assertEqual(self.answer("plugin:dialog|save", {"defaultPath": self.file}, "Escape"),
+                                 {"ok": None})
+                self.assertEqual(self.answer("plugin:dialog|message", {"message": "Done."}, "Escape"),
+                                 {"ok": False})
 
 
 class StartupFailureTest(unittest.TestCase):
