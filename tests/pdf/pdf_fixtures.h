@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/engine_document.h"
+#include "support/test_support.h"
 
 namespace qm::test {
 
@@ -35,7 +36,6 @@ void write_text_pdf(const std::filesystem::path& path, const std::vector<TestPag
 std::string assemble_pdf(const std::vector<std::string>& objects);
 
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
-std::string read_bytes(const std::filesystem::path& path);
 
 // Runs a shell command; fails the test when it does not exit with 0.
 void run_tool(const std::string& command);
