@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "core/panic.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"

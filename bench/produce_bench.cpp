@@ -16,7 +16,7 @@
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "produce/burn_geometry.h"
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 #include "produce/production.h"
 
 namespace {
@@ -87,7 +87,7 @@ void BM_BareRender(benchmark::State& state) {
       auto page = pdf::load_page(*doc, p);
       auto image = pdf::render_page_image(*page, produce::target_pixel_width(612, 200));
       if (!image.ok()) state.SkipWithError(image.error().c_str());
-      if (encode) benchmark::DoNotOptimize(produce::encode_jpeg(*image, produce::kBurnInJpegQuality));
+      if (encode) benchmark::DoNotOptimize(encode_jpeg(*image, produce::kBurnInJpegQuality));
     }
   }
   state.SetItemsProcessed(state.iterations() * kPages / 2);

@@ -159,13 +159,13 @@ const Dispatcher& dispatcher() {
       Decoding decode = c.decode;
       if (c.document) {
         specs.push_back({c.name, nullptr, [decode](CommandMessage& msg) {
-                           Decoded d(msg);
-                           decode(d);
+                           Decoded decoded(msg);
+                           decode(decoded);
                          }});
       } else {
         specs.push_back({c.name, [decode](CommandMessage& msg, Store&) {
-                           Decoded d(msg);
-                           decode(d);
+                           Decoded decoded(msg);
+                           decode(decoded);
                          }, nullptr});
       }
     }

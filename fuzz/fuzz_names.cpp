@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/text.h"
 #include "fuzz_check.h"
 #include "produce/bates.h"
@@ -70,7 +71,7 @@ const fs::path& scratch() {
 }
 
 void check_file_name(std::string_view path) {
-  const std::string name = qm::produce::file_name_text(path);
+  const std::string name = qm::file_name_text(path);
   QM_FUZZ_CHECK(name.find('/') == std::string::npos, "a file name holds no separator");
   QM_FUZZ_CHECK(name != "." && name != "..", "a file name is never . or ..");
   QM_FUZZ_CHECK(is_valid_utf8(name), "a file name is valid UTF-8");
@@ -80,9 +81,9 @@ void check_file_name(std::string_view path) {
 
   // A path made text first has the same file name: a separator is never part of a replaced
   // sequence.
-  const std::string as_text = qm::produce::path_text(std::string(path));
+  const std::string as_text = qm::path_text(std::string(path));
   QM_FUZZ_CHECK(is_valid_utf8(as_text) && (as_text == path) == is_valid_utf8(path), "a path as text");
-  QM_FUZZ_CHECK(qm::produce::file_name_text(as_text) == name, "a file name does not depend on other components");
+  QM_FUZZ_CHECK(qm::file_name_text(as_text) == name, "a file name does not depend on other components");
 
   const std::string stem = qm::produce::file_stem(name);
   QM_FUZZ_CHECK(stem.find('/') == std::string::npos, "a stem holds no separator");
@@ -173,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_bates_label(last, last_number, bates);
 
   const bool by_bates = flags & 1;
-  const std::string source_name = qm::produce::file_name_text(source);
+  const std::string source_name = qm::file_name_text(source);
   const std::string name = qm::produce::output_file_name(by_bates, first, last, pages, source_name);
   check_output_name(name, composed_name(by_bates, first, last, pages, source_name));
   check_unique_path(name, (flags >> 1) & 3);

@@ -1,19 +1,19 @@
+#include "app/commands/document_commands.h"
+#include "app/commands/produce_command.h"
+#include "app/commands/scan_command.h"
 #include "app/dispatcher.h"
 #include "app/store_commands.h"
-#include "detect/scan.h"
-#include "pdf/document_commands.h"
-#include "produce/produce_command.h"
 
 namespace qm {
 
 // Every command of the application. A name missing here answers "Command {} not found".
 const Dispatcher& app_dispatcher() {
   static const Dispatcher dispatcher(std::vector<CommandSpec>{
-      pdf::doc_info_command(),
-      pdf::page_words_command(),
-      pdf::page_image_command(),
-      pdf::sample_pdf_command(),
-      detect::scan_command(),
+      doc_info_command(),
+      page_words_command(),
+      page_image_command(),
+      sample_pdf_command(),
+      scan_command(),
       {"track", track_command, {}},
       {"history", history_command, {}},
       {"output_root", output_root_command, {}},

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "state/store.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "pdf/pdfium_binding.h"
 #include "state/store.h"
 #include "telemetry/usage.h"

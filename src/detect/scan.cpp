@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "app/args.h"
-#include "app/runtime.h"
 #include "detect/page_scan.h"
 #include "detect/rules.h"
 #include "detect/terms.h"
@@ -16,18 +14,6 @@ namespace {
 
 // Hits and redactions carry 16-bit page numbers.
 constexpr int kMaxPages = std::numeric_limits<std::uint16_t>::max() + 1;
-
-void scan(CommandMessage& msg) {
-  auto path = arg_string(msg, "path");
-  if (!path.ok()) return msg.reply.error(path.error());
-  auto kinds = arg_strings(msg, "kinds");
-  if (!kinds.ok()) return msg.reply.error(kinds.error());
-  auto terms = arg_strings(msg, "terms");
-  if (!terms.ok()) return msg.reply.error(terms.error());
-  auto hits = Runtime::global().run_blocking([&] { return scan_body(*path, *kinds, *terms); });
-  if (!hits.ok()) return msg.reply.error(hits.error());
-  msg.reply.json(serialize_hits(*hits));
-}
 
 }  // namespace
 
@@ -52,7 +38,5 @@ Result<std::vector<Hit>> scan_body(const std::string& path, const std::vector<st
   }
   return hits;
 }
-
-CommandSpec scan_command() { return {"scan", {}, &scan}; }
 
 }  // namespace qm::detect

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.h"
 #include "core/result.h"
 #include "detect/hit.h"
 
@@ -16,8 +15,5 @@ namespace qm::detect {
 // terms.
 Result<std::vector<Hit>> scan_body(const std::string& path, const std::vector<std::string>& kinds,
                                    const std::vector<std::string>& terms);
-
-// The `scan` command: arguments `path`, `kinds`, `terms`; answers a compact JSON array of hits.
-CommandSpec scan_command();
 
 }  // namespace qm::detect

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "core/json_write.h"
+#include "core/path_text.h"
 #include "pdf/engine_document.h"
 #include "pdf/text_page.h"
-#include "produce/names.h"
 
 namespace qm::pdf {
 
@@ -49,7 +49,7 @@ Result<DocInfo> doc_info_body(const std::string& path) {
     }
   }
   info.path = path;
-  info.name = produce::file_name_text(path);
+  info.name = file_name_text(path);
   info.bytes = file_size(path);
   info.scanned = found == 0 && !info.pages.empty();
   return info;

@@ -4,7 +4,7 @@
 
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 
 namespace qm::pdf {
 
@@ -14,7 +14,7 @@ Result<std::string> page_image_body(const std::string& path, std::uint16_t page,
   QM_TRY(document, open_document(path));
   QM_TRY(loaded, load_page(document, page));
   QM_TRY(image, render_page_image(loaded, clamp_image_width(width)));
-  return produce::encode_jpeg(image, kPageImageQuality);
+  return encode_jpeg(image, kPageImageQuality);
 }
 
 }  // namespace qm::pdf

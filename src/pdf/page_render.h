@@ -1,20 +1,13 @@
 #pragma once
 // Drawing a page into an RGB image.
 
-#include <cstdint>
-#include <vector>
-
 #include "core/result.h"
+#include "core/rgb_image.h"
 #include "pdf/engine_document.h"
 
 namespace qm::pdf {
 
-// Rows of 3 bytes per pixel (red, green, blue), top row first, no padding.
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+using qm::RgbImage;
 
 // Draws the page as displayed (its own rotation applied) on opaque white, `width` pixels
 // wide and as high as the page's proportions give, with annotations and, for a document with

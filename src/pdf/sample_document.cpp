@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/paths.h"
+#include "core/path_text.h"
+#include "core/paths.h"
 #include "pdf/engine_document.h"
 #include "pdf/engine_error.h"
-#include "produce/names.h"
 
 namespace qm::pdf {
 
@@ -150,7 +150,7 @@ Result<std::string> sample_pdf_body() {
   QM_TRY(file, OutputFile::create(path.string()));
   QM_TRY_VOID(document.save_copy([&](const std::uint8_t* data, std::size_t size) { return file.write(data, size); }));
   QM_TRY_VOID(file.close());
-  return produce::path_text(path);
+  return path_text(path);
 }
 
 }  // namespace qm::pdf

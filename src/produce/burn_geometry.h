@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/rect.h"
-#include "produce/jpeg.h"
+#include "core/rgb_image.h"
 
 namespace qm::produce {
 

@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/burn_geometry.h"
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 
 namespace qm::produce {
 

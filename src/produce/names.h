@@ -9,13 +9,6 @@
 
 namespace qm::produce {
 
-// A path as text, invalid UTF-8 replaced by U+FFFD.
-std::string path_text(const std::filesystem::path& path);
-
-// The last component of a path as text, ignoring a trailing separator and "." components;
-// empty for an empty path, the root, a lone "." or a path ending in "..".
-std::string file_name_text(std::string_view path);
-
 // "Production " + the local start time as "%Y-%m-%d %H%M".
 std::string production_folder_name(const std::tm& local_start);
 

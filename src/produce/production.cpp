@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/json_write.h"
+#include "core/path_text.h"
 #include "core/sha256.h"
 #include "core/text.h"
 #include "pdf/engine_document.h"

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kPrefix + "kinds` for command `typed`: invalid type: map, expected a sequence"},
         ArgCase{"KindsString", js(R"({"page":1,"width":1,"kinds":"ssn\n"})"),
                 kPrefix + "kinds` for command `typed`: invalid type: string \"ssn\\n\", expected a sequence"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DispatcherTest, DocumentCommandRunsItsWorkOnTheBlockingPool) {
   Sent s = send(d, app, "doc_echo", js(R"({"path":"a.pdf"})"));

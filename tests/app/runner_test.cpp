@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm::test {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "app/startup.h"
 #include "pdf/pdfium_binding.h"
 #include "state/store.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm {

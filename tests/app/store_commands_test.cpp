@@ -6,6 +6,7 @@
 #include "app/output_root.h"
 #include "state/store.h"
 #include "call_command.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm::test {

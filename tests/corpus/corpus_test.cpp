@@ -338,8 +338,8 @@ TEST_P(Corpus, EveryCallAnswersOnceWithinLimitsAndNothingLeaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(load_corpus_manifest()),
-                         [](const ::testing::TestParamInfo<CorpusFile>& info) {
-                           return corpus_test_name(info.param.file);
+                         [](const ::testing::TestParamInfo<CorpusFile>& param_info) {
+                           return corpus_test_name(param_info.param.file);
                          });
 
 }  // namespace

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "read l; for i in 1 2 3 4 5 6; do echo '{\"event\": \"p\", \"payload\": 1}'; sleep 0.2; done; "
                   "echo '{\"id\": 1, \"ok\": true}'; cat >/dev/null",
                   Kind::kOk, 500, ""}),
-    [](const ::testing::TestParamInfo<ChildCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChildCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qm::test

@@ -124,8 +124,8 @@ TEST_P(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenderParity, ::testing::ValuesIn(load_corpus_manifest()),
-                         [](const ::testing::TestParamInfo<CorpusFile>& info) {
-                           return corpus_test_name(info.param.file);
+                         [](const ::testing::TestParamInfo<CorpusFile>& param_info) {
+                           return corpus_test_name(param_info.param.file);
                          });
 
 }  // namespace

@@ -87,11 +87,6 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   ASSERT_TRUE(out) << path;
 }
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void run_tool(const std::string& command) {
   const int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << command;

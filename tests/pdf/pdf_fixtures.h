@@ -8,6 +8,7 @@
 
 #include "pdf/engine_document.h"
 #include "support/raw_pdf.h"
+#include "support/test_support.h"
 
 namespace qm::test {
 
@@ -32,7 +33,6 @@ struct TestPage {
 void write_text_pdf(const std::filesystem::path& path, const std::vector<TestPage>& pages);
 
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
-std::string read_bytes(const std::filesystem::path& path);
 
 // Runs a shell command; fails the test when it does not exit with 0.
 void run_tool(const std::string& command);

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/copied_pages.h"
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 

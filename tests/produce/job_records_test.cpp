@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DocsNotAList", job_with("{}"), "invalid type: map, expected a sequence"},
         ErrorCase{"BoolAsString", job_with("[]", kBates, R"("out_dir":"","name_by_bates":"true","dpi":300)"),
                   "invalid type: string \"true\", expected a boolean"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(JobRecords, ReadsAJobWithDefaultsAndExtraKeys) {
   auto job = Job::deserialize(parse(job_with(

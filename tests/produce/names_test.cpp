@@ -13,28 +13,6 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-TEST(FileNameText, TakesTheLastComponentLikeAPathLibrary) {
-  struct Case {
-    const char* path;
-    const char* name;
-  } cases[] = {
-      {"/a/b/report.pdf", "report.pdf"},
-      {"report.pdf", "report.pdf"},
-      {"/a/b/", "b"},
-      {"/a/b/.", "b"},
-      {"a/./b", "b"},
-      {"./a", "a"},
-      {"", ""},
-      {"/", ""},
-      {".", ""},
-      {"/a/..", ""},
-      {"..", ""},
-      {"/a/.hidden", ".hidden"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(file_name_text(c.path), c.name) << c.path;
-  EXPECT_EQ(file_name_text("/a/b\xff.pdf"), "b\xEF\xBF\xBD.pdf");
-}
-
 TEST(ProductionFolderName, FormatsLocalStartTime) {
   std::tm t{};
   t.tm_year = 2024 - 1900;

@@ -147,11 +147,6 @@ FixtureDocument text_document(int pages, const std::string& word) {
   return doc;
 }
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {

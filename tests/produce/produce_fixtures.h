@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json_read.h"
+#include "support/test_support.h"
 
 namespace qm::test {
 
@@ -41,8 +42,6 @@ void write_pdf(const std::filesystem::path& path, const FixtureDocument& doc);
 
 // Pages of plain text, one line each, "<word> page <n>".
 FixtureDocument text_document(int pages, const std::string& word);
-
-std::string read_bytes(const std::filesystem::path& path);
 
 // Output of a shell command; fails the test when it does not exit with 0.
 std::string run_output(const std::string& command);

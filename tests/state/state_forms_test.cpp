@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ReportAsArray", with_history(R"(["f","c",[],"l","r",3])"), true},
         ParseCase{"TelemetryAsString", R"({"install_id":"i","telemetry":"true"})", false},
         ParseCase{"InvalidUtf8", "{\"install_id\":\"\xFF\",\"telemetry\":true}", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StateParse, AbsentAndNullOutputRootAreNoneEmptyIsSet) {
   EXPECT_FALSE(State::parse(R"({"install_id":"i","telemetry":true})")->output_root.has_value());

@@ -1,6 +1,5 @@
 #pragma once
-// Helpers shared by the test programs: temporary folders, environment overrides and running
-// requests through the headless runner's library in this process.
+// Helpers shared by the test programs: temporary folders, environment overrides and limits.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,9 @@
 #include "core/json_read.h"
 
 namespace qm::test {
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -67,19 +69,5 @@ class AppSandbox {
   ScopedEnv data_;
   ScopedEnv tmp_;
 };
-
-struct InvokeRun {
-  int status = 0;
-  std::string output;                // everything printed
-  std::vector<json::Value> answers;  // answer lines ({"id": ...}) in the order printed
-  std::vector<json::Value> events;   // event lines ({"event": ...}) in the order printed
-};
-
-// Runs the requests (one JSON text each) through the runner's library in this process.
-InvokeRun invoke(const std::vector<std::string>& requests, bool serial = false,
-                 std::optional<std::filesystem::path> save_bytes = std::nullopt);
-
-// The answer line for the request with this 1-based id.
-const json::Value& answer(const InvokeRun& run, long id);
 
 }  // namespace qm::test

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "state/store.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 #include "telemetry/analytics_config.h"
 #include "telemetry/sender.h"

@@ -1,4 +1,4 @@
-#include "produce/produce_command.h"
+#include "app/commands/produce_command.h"
 
 #include "app/args.h"
 #include "app/output_root.h"

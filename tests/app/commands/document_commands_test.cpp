@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-#include "pdf_fixtures.h"
+#include "pdf/pdf_fixtures.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm::test {

@@ -3,11 +3,11 @@
 
 #include "app/dispatcher.h"
 
-namespace qm::pdf {
+namespace qm {
 
 CommandSpec doc_info_command();
 CommandSpec page_words_command();
 CommandSpec page_image_command();
 CommandSpec sample_pdf_command();
 
-}  // namespace qm::pdf
+}  // namespace qm

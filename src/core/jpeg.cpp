@@ -1,10 +1,10 @@
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 
 #include <turbojpeg.h>
 
 #include <memory>
 
-namespace qm::produce {
+namespace qm {
 
 namespace {
 
@@ -33,4 +33,4 @@ Result<std::string> encode_jpeg(const RgbImage& image, int quality) {
   return std::string(reinterpret_cast<const char*>(out), size);
 }
 
-}  // namespace qm::produce
+}  // namespace qm

@@ -1,9 +1,9 @@
-#include "produce/jpeg.h"
+#include "core/jpeg.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
-namespace qm::produce {
+namespace qm {
 namespace {
 
 TEST(EncodeJpeg, GivesADecodablePictureOfTheSameSize) {
@@ -40,4 +40,4 @@ TEST(EncodeJpeg, EmptyPictureIsAnError) {
 }
 
 }  // namespace
-}  // namespace qm::produce
+}  // namespace qm

@@ -9,9 +9,10 @@
 #include "app/command.h"
 #include "app/dispatcher.h"
 #include "core/json_write.h"
-#include "produce_fixtures.h"
+#include "produce/produce_fixtures.h"
 #include "state/state.h"
 #include "state/store.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf/sample_document.h"
+#include "support/invoke.h"
 #include "support/test_support.h"
 
 namespace qm::test {
