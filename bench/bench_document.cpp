@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
-#include "core/paths.h"
 #include "core/panic.h"
+#include "core/paths.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
 

@@ -93,8 +93,8 @@ BENCHMARK(BM_ProduceBook)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 
 void BM_QpdfOverlay(benchmark::State& state) {
   const fs::path out = fixture().root / "overlaid.pdf";
-  const std::string command = "qpdf '" + fixture().book.string() + "' --overlay '" + fixture().stamps.string() +
-                              "' -- '" + out.string() + "'";
+  const std::string command =
+      "qpdf '" + fixture().book.string() + "' --overlay '" + fixture().stamps.string() + "' -- '" + out.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("qpdf --overlay failed");
   }

@@ -22,8 +22,8 @@
 #include "core/json_write.h"
 #include "core/panic.h"
 #include "pdf/engine_document.h"
-#include "pdf/pdfium_binding.h"
 #include "pdf/page_image.h"
+#include "pdf/pdfium_binding.h"
 
 namespace {
 
@@ -111,8 +111,7 @@ void BM_PageImageRunner(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream in(input);
     std::ostringstream out;
-    if (run_invoke(in, out, InvokeOptions{true, std::nullopt}) != 0 ||
-        out.str().find("\"err\"") != std::string::npos) {
+    if (run_invoke(in, out, InvokeOptions{true, std::nullopt}) != 0 || out.str().find("\"err\"") != std::string::npos) {
       state.SkipWithError("page_image failed");
       break;
     }
@@ -148,8 +147,8 @@ void BM_BareRenderEncode(benchmark::State& state) {
       unsigned char* jpeg = nullptr;
       unsigned long size = 0;
       tjCompress2(encoder, static_cast<unsigned char*>(eng.FPDFBitmap_GetBuffer(bitmap)), width,
-                  eng.FPDFBitmap_GetStride(bitmap), height, TJPF_RGBX, &jpeg, &size, TJSAMP_420,
-                  pdf::kPageImageQuality, 0);
+                  eng.FPDFBitmap_GetStride(bitmap), height, TJPF_RGBX, &jpeg, &size, TJSAMP_420, pdf::kPageImageQuality,
+                  0);
       benchmark::DoNotOptimize(size);
       tjFree(jpeg);
       eng.FPDFBitmap_Destroy(bitmap);
@@ -184,6 +183,8 @@ BENCHMARK(BM_BareRenderEncode)
     ->Args({1000, 0})
     ->Args({2000, 0})
     ->Args({1000, 1})
-    ->Args({2000, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "bench_document.h"
+#include "core/jpeg.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "produce/burn_geometry.h"
-#include "core/jpeg.h"
 #include "produce/production.h"
 
 namespace {
@@ -37,9 +37,9 @@ struct ProduceFixture : bench::TextDocumentFolder {
     doc.path = pdf.string();
     if (redact) {
       for (int p = 0; p < kPages; p += 2) {
-        doc.redactions.push_back(
-            Redaction{static_cast<std::uint16_t>(p), {Rect{0.1f, 0.2f, 0.6f, 0.05f}, Rect{0.2f, 0.6f, 0.5f, 0.1f}},
-                      "Privileged"});
+        doc.redactions.push_back(Redaction{static_cast<std::uint16_t>(p),
+                                           {Rect{0.1f, 0.2f, 0.6f, 0.05f}, Rect{0.2f, 0.6f, 0.5f, 0.1f}},
+                                           "Privileged"});
       }
     }
     j.docs.push_back(doc);

@@ -24,8 +24,7 @@ using namespace qm;
 
 constexpr int kPages = 200;
 
-const std::vector<std::string> kKinds = {"ssn", "email", "phone", "card", "account",
-                                         "ein", "dob",   "date",  "address"};
+const std::vector<std::string> kKinds = {"ssn", "email", "phone", "card", "account", "ein", "dob", "date", "address"};
 const std::vector<std::string> kTerms = {"Casey R. Holloway", "privileged", "re:claim\\s+no\\.?\\s*\\d+"};
 
 // The nine rule patterns joined for one grep -P run (grep takes a single -P pattern).
@@ -92,8 +91,10 @@ BENCHMARK(BM_TextAndBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PdftotextGrep(benchmark::State& state) {
   std::string quoted_pattern = "'";
   for (const char* c = kGrepPattern; *c; ++c) {
-    if (*c == '\'') quoted_pattern += "'\\''";
-    else quoted_pattern += *c;
+    if (*c == '\'')
+      quoted_pattern += "'\\''";
+    else
+      quoted_pattern += *c;
   }
   quoted_pattern += "'";
   const std::string command =

@@ -111,8 +111,10 @@ struct Decoded {
   }
   Decoded& optional_map(std::string_view key) {
     return take(key, arg_optional_map(msg, key), [&](const std::optional<json::Value>& map) {
-      if (map) writer.u64(map->size());
-      else writer.null();
+      if (map)
+        writer.u64(map->size());
+      else
+        writer.null();
     });
   }
   Decoded& job(std::string_view key) {
@@ -163,10 +165,12 @@ const Dispatcher& dispatcher() {
                            decode(decoded);
                          }});
       } else {
-        specs.push_back({c.name, [decode](CommandMessage& msg, Store&) {
+        specs.push_back({c.name,
+                         [decode](CommandMessage& msg, Store&) {
                            Decoded decoded(msg);
                            decode(decoded);
-                         }, nullptr});
+                         },
+                         nullptr});
       }
     }
     return Dispatcher(std::move(specs));

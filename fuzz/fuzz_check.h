@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#define QM_FUZZ_CHECK(cond, what)                                                      \
-  do {                                                                                 \
-    if (!(cond)) {                                                                     \
-      std::fprintf(stderr, "fuzz invariant broken at %s:%d: %s\n", __FILE__, __LINE__, \
-                   what);                                                              \
-      std::abort();                                                                    \
-    }                                                                                  \
+#define QM_FUZZ_CHECK(cond, what)                                                             \
+  do {                                                                                        \
+    if (!(cond)) {                                                                            \
+      std::fprintf(stderr, "fuzz invariant broken at %s:%d: %s\n", __FILE__, __LINE__, what); \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (0)
 
 namespace qm::fuzz {

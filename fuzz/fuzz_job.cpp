@@ -37,9 +37,9 @@ Value bates_value(const qm::Bates& b, bool as_array) {
   if (as_array) {
     return Value::array({b.enabled, b.prefix, b.start, b.digits, b.suffix, b.position, b.size, b.margin, b.legend});
   }
-  return Value{{"enabled", b.enabled}, {"prefix", b.prefix}, {"start", b.start},   {"digits", b.digits},
-               {"suffix", b.suffix},   {"position", b.position}, {"size", b.size}, {"margin", b.margin},
-               {"legend", b.legend}};
+  return Value{{"enabled", b.enabled}, {"prefix", b.prefix}, {"start", b.start},
+               {"digits", b.digits},   {"suffix", b.suffix}, {"position", b.position},
+               {"size", b.size},       {"margin", b.margin}, {"legend", b.legend}};
 }
 
 Value job_value(const qm::Job& j, bool as_array) {

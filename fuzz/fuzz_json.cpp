@@ -12,8 +12,8 @@
 
 namespace {
 
-using qm::json::Value;
 using qm::fuzz::starts_with;
+using qm::json::Value;
 
 bool is_reader_error(std::string_view text) {
   return starts_with(text, "invalid type: ") || starts_with(text, "invalid value: ");
@@ -40,17 +40,25 @@ void check_readers(const Value& v) {
 
   const bool integer = v.is_number_integer();  // signed or unsigned integer token
   auto u16 = qm::json::read_u16(v);
-  if (u16.ok()) QM_FUZZ_CHECK(integer && v == Value(*u16), "read_u16 keeps the value");
-  else QM_FUZZ_CHECK(is_reader_error(u16.error()), "read_u16 error text");
+  if (u16.ok())
+    QM_FUZZ_CHECK(integer && v == Value(*u16), "read_u16 keeps the value");
+  else
+    QM_FUZZ_CHECK(is_reader_error(u16.error()), "read_u16 error text");
   auto i32 = qm::json::read_i32(v);
-  if (i32.ok()) QM_FUZZ_CHECK(integer && v == Value(*i32), "read_i32 keeps the value");
-  else QM_FUZZ_CHECK(is_reader_error(i32.error()), "read_i32 error text");
+  if (i32.ok())
+    QM_FUZZ_CHECK(integer && v == Value(*i32), "read_i32 keeps the value");
+  else
+    QM_FUZZ_CHECK(is_reader_error(i32.error()), "read_i32 error text");
   auto u32 = qm::json::read_u32(v);
-  if (u32.ok()) QM_FUZZ_CHECK(integer && v == Value(*u32), "read_u32 keeps the value");
-  else QM_FUZZ_CHECK(is_reader_error(u32.error()), "read_u32 error text");
+  if (u32.ok())
+    QM_FUZZ_CHECK(integer && v == Value(*u32), "read_u32 keeps the value");
+  else
+    QM_FUZZ_CHECK(is_reader_error(u32.error()), "read_u32 error text");
   auto u64 = qm::json::read_u64(v);
-  if (u64.ok()) QM_FUZZ_CHECK(integer && v == Value(*u64), "read_u64 keeps the value");
-  else QM_FUZZ_CHECK(is_reader_error(u64.error()), "read_u64 error text");
+  if (u64.ok())
+    QM_FUZZ_CHECK(integer && v == Value(*u64), "read_u64 keeps the value");
+  else
+    QM_FUZZ_CHECK(is_reader_error(u64.error()), "read_u64 error text");
   if (integer && v.is_number_unsigned()) QM_FUZZ_CHECK(u64.ok(), "read_u64 takes every unsigned integer");
 
   auto f = qm::json::read_f32(v);
@@ -62,8 +70,7 @@ void check_readers(const Value& v) {
     auto back = qm::json::parse(written);
     QM_FUZZ_CHECK(back.has_value(), "write_f32 writes JSON");
     auto again = qm::json::read_f32(*back);
-    QM_FUZZ_CHECK(again.ok() && *again == *f && std::signbit(*again) == std::signbit(*f),
-                  "write_f32 round trip");
+    QM_FUZZ_CHECK(again.ok() && *again == *f && std::signbit(*again) == std::signbit(*f), "write_f32 round trip");
   }
 
   auto opt = qm::json::read_optional_string(v);

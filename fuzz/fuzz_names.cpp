@@ -42,9 +42,7 @@ std::uint64_t decimal(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) { return qm::lossy_utf8(text) == text; }
 
-bool is_replaced(char c) {
-  return c == '\0' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-}
+bool is_replaced(char c) { return c == '\0' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos; }
 
 // A folder of the temporary folder for the free-name checks, removed when the program ends.
 class Scratch {
@@ -109,8 +107,8 @@ void check_bates_label(const std::string& label, std::uint64_t number, const qm:
 }
 
 // The name as composed before any character is replaced.
-std::string composed_name(bool by_bates, const std::string& first, const std::string& last,
-                          std::uint32_t pages, const std::string& source_name) {
+std::string composed_name(bool by_bates, const std::string& first, const std::string& last, std::uint32_t pages,
+                          const std::string& source_name) {
   if (by_bates) return pages > 1 ? first + "-" + last : first;
   return qm::produce::file_stem(source_name) + " (produced)";
 }

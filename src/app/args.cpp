@@ -3,8 +3,7 @@
 namespace qm {
 
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
 Result<const json::Value*> arg_value(const CommandMessage& msg, std::string_view key) {

@@ -26,9 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 class ReplySink {
  public:
   virtual ~ReplySink() = default;
-  virtual void json(std::string text) = 0;    // a success value, serialised JSON
-  virtual void bytes(Bytes data) = 0;         // a success value, raw bytes
-  virtual void error(std::string text) = 0;   // an error text shown to the user unchanged
+  virtual void json(std::string text) = 0;   // a success value, serialised JSON
+  virtual void bytes(Bytes data) = 0;        // a success value, raw bytes
+  virtual void error(std::string text) = 0;  // an error text shown to the user unchanged
 };
 
 // Answers exactly once. A Responder dropped without an answer (a bug) answers a failure

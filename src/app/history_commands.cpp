@@ -9,9 +9,7 @@
 
 namespace qm {
 
-void history_command(CommandMessage& msg, Store& store) {
-  reply_report_list(msg.reply, store.snapshot().history);
-}
+void history_command(CommandMessage& msg, Store& store) { reply_report_list(msg.reply, store.snapshot().history); }
 
 void forget_production_command(CommandMessage& msg, Store& store) {
   Result<std::string> folder = arg_string(msg, "folder");

@@ -112,7 +112,13 @@ namespace invoke_line {
 
 std::string ok(long id, std::string_view answer_json) {
   std::string out;
-  json::Writer(out, json::Writer::Layout::spaced).begin_object().key("id").i64(id).key("ok").raw(answer_json).end_object();
+  json::Writer(out, json::Writer::Layout::spaced)
+      .begin_object()
+      .key("id")
+      .i64(id)
+      .key("ok")
+      .raw(answer_json)
+      .end_object();
   return out;
 }
 

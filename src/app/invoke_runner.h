@@ -12,7 +12,7 @@
 namespace qm {
 
 struct InvokeOptions {
-  bool serial = false;                                 // wait for each answer before the next request
+  bool serial = false;                                  // wait for each answer before the next request
   std::optional<std::filesystem::path> save_bytes_dir;  // also write raw answers to DIR/n.bin
 };
 

@@ -25,8 +25,7 @@ std::string Runtime::fault_text(std::uint64_t id, const std::string* message) {
   return "task " + std::to_string(id) + " panicked with message " + debug_quote(*message);
 }
 
-void Runtime::spawn(std::function<void()> task,
-                    std::function<void(std::uint64_t, const std::string*)> on_fault) {
+void Runtime::spawn(std::function<void()> task, std::function<void(std::uint64_t, const std::string*)> on_fault) {
   const std::uint64_t id = next_id_.fetch_add(1);
   tasks_.post([id, task = std::move(task), on_fault = std::move(on_fault)]() mutable {
     try {

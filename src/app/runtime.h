@@ -21,8 +21,7 @@ class Runtime {
 
   // Starts a task; an exception escaping `task` is handed to `on_fault` with the task's
   // number and the fault's text (empty when it carries none).
-  void spawn(std::function<void()> task,
-             std::function<void(std::uint64_t id, const std::string* message)> on_fault);
+  void spawn(std::function<void()> task, std::function<void(std::uint64_t id, const std::string* message)> on_fault);
 
   // Runs `work` on the blocking pool and waits for it; its exception is rethrown here.
   template <class F>

@@ -3,8 +3,8 @@
 // the persisted state, saves it, records the start and registers the Store.
 
 #include "app/command.h"
-#include "state/state.h"
 #include "core/result.h"
+#include "state/state.h"
 
 namespace qm {
 

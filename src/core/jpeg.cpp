@@ -26,8 +26,8 @@ Result<std::string> encode_jpeg(const RgbImage& image, int quality) {
   if (!compressor) return fail(std::string("JPEG encoding failed: ") + tjGetErrorStr2(nullptr));
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  int rc = tjCompress2(compressor.get(), image.pixels.data(), image.width, image.width * 3, image.height,
-                       TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  int rc = tjCompress2(compressor.get(), image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB,
+                       &out, &size, TJSAMP_420, quality, 0);
   std::unique_ptr<unsigned char, BufferFree> owned(out);
   if (rc != 0) return fail(std::string("JPEG encoding failed: ") + tjGetErrorStr2(compressor.get()));
   return std::string(reinterpret_cast<const char*>(out), size);

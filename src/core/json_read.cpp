@@ -30,11 +30,9 @@ std::string rewrite_negative_zero(std::string_view text) {
     if (c == '"') {
       in_string = true;
     } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '0') {
-      const bool previous_is_number_part =
-          i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
+      const bool previous_is_number_part = i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
       const char after = i + 2 < text.size() ? text[i + 2] : ' ';
-      const bool bare_zero = after != '.' && after != 'e' && after != 'E' &&
-                             !(after >= '0' && after <= '9');
+      const bool bare_zero = after != '.' && after != 'e' && after != 'E' && !(after >= '0' && after <= '9');
       if (!previous_is_number_part && bare_zero) {
         out += "0.0";
         ++i;
@@ -65,9 +63,7 @@ class DuplicateKeyCheck : public nlohmann::json_sax<Value> {
   }
   bool start_array(std::size_t) override { return true; }
   bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   std::vector<std::set<std::string>> keys_;
@@ -77,8 +73,8 @@ class DuplicateKeyCheck : public nlohmann::json_sax<Value> {
 
 std::optional<Value> parse(std::string_view text, ParseOptions options) {
   // A byte-order mark is not white space; nlohmann would skip it silently.
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+      static_cast<unsigned char>(text[2]) == 0xBF) {
     return std::nullopt;
   }
   const std::string rewritten = rewrite_negative_zero(text);
@@ -93,18 +89,26 @@ std::optional<Value> parse(std::string_view text, ParseOptions options) {
   return v;
 }
 
-
 std::string describe(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::null: return "null";
-    case Value::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Value::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Value::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Value::value_t::number_float: return "floating point `" + describe_f64(v.get<double>()) + "`";
-    case Value::value_t::string: return "string " + debug_quote(v.get_ref<const std::string&>());
-    case Value::value_t::array: return "sequence";
-    case Value::value_t::object: return "map";
-    default: return "unknown";
+    case Value::value_t::null:
+      return "null";
+    case Value::value_t::boolean:
+      return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Value::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Value::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Value::value_t::number_float:
+      return "floating point `" + describe_f64(v.get<double>()) + "`";
+    case Value::value_t::string:
+      return "string " + debug_quote(v.get_ref<const std::string&>());
+    case Value::value_t::array:
+      return "sequence";
+    case Value::value_t::object:
+      return "map";
+    default:
+      return "unknown";
   }
 }
 
@@ -163,9 +167,7 @@ Result<T> read_ranged(const Value& v, std::string_view word) {
 Result<std::uint16_t> read_u16(const Value& v) { return read_ranged<std::uint16_t>(v, "u16"); }
 Result<std::int32_t> read_i32(const Value& v) { return read_ranged<std::int32_t>(v, "i32"); }
 Result<std::uint32_t> read_u32(const Value& v) { return read_ranged<std::uint32_t>(v, "u32"); }
-Result<std::uint64_t> read_u64(const Value& v, std::string_view word) {
-  return read_ranged<std::uint64_t>(v, word);
-}
+Result<std::uint64_t> read_u64(const Value& v, std::string_view word) { return read_ranged<std::uint64_t>(v, word); }
 
 Result<float> read_f32(const Value& v) {
   if (v.is_number_unsigned()) return static_cast<float>(v.get<std::uint64_t>());

@@ -57,15 +57,13 @@ class [[nodiscard]] Result<void> {
 }  // namespace qm
 
 // Early return of a failed Result from a function that itself returns a Result.
-#define QM_TRY(var, expr)                                \
-  auto var##_result_ = (expr);                           \
-  if (!var##_result_.ok())                               \
-    return std::move(var##_result_).take_error();        \
+#define QM_TRY(var, expr)                                                \
+  auto var##_result_ = (expr);                                           \
+  if (!var##_result_.ok()) return std::move(var##_result_).take_error(); \
   auto var = std::move(var##_result_).value()
 
-#define QM_TRY_VOID(expr)                                \
-  do {                                                   \
-    auto qm_try_result_ = (expr);                        \
-    if (!qm_try_result_.ok())                            \
-      return std::move(qm_try_result_).take_error();     \
+#define QM_TRY_VOID(expr)                                                    \
+  do {                                                                       \
+    auto qm_try_result_ = (expr);                                            \
+    if (!qm_try_result_.ok()) return std::move(qm_try_result_).take_error(); \
   } while (0)

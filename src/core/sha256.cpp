@@ -9,8 +9,7 @@ namespace qm {
 Sha256 sha256_digest(std::string_view bytes) {
   Sha256 digest{};
   unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 ||
-      len != digest.size()) {
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1 || len != digest.size()) {
     throw Panic("SHA-256 digest failed");
   }
   return digest;

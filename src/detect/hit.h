@@ -15,10 +15,10 @@ class Writer;
 namespace qm::detect {
 
 struct Hit {
-  std::uint16_t page = 0;  // 0-based
-  std::string kind;        // a rule's kind, or "term"
-  std::string text;        // the matched text as found on the page
-  std::vector<Rect> rects; // never empty
+  std::uint16_t page = 0;   // 0-based
+  std::string kind;         // a rule's kind, or "term"
+  std::string text;         // the matched text as found on the page
+  std::vector<Rect> rects;  // never empty
   float conf = 0;
 
   bool operator==(const Hit&) const = default;

@@ -44,7 +44,8 @@ Result<void> scan_page(const pdf::PageText& page, std::uint16_t page_index,
       if (m.start == m.end) return;
       std::vector<Rect> rects = pdf::span_line_rects(page, m.start, m.end);
       if (rects.empty()) return;
-      hits.push_back(Hit{page_index, "term", std::string(text.substr(m.start, m.end - m.start)), std::move(rects), 1.0f});
+      hits.push_back(
+          Hit{page_index, "term", std::string(text.substr(m.start, m.end - m.start)), std::move(rects), 1.0f});
     });
     if (!searched.ok()) {
       return fail("Search pattern \"" + term.term + "\" needs too much work on page " + shown_page + " (" +

@@ -59,8 +59,8 @@ Result<Pattern> Pattern::compile(std::string_view pattern, bool case_insensitive
   CompileContext context;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                                       &code, &offset, context.context);
+  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
+                                       &offset, context.context);
   if (!compiled) {
     if (code == PCRE2_ERROR_PATTERN_TOO_LARGE) return fail(size_limit_text());
     return fail(syntax_fault_text(pattern, offset, code));
@@ -95,14 +95,14 @@ Matcher::Matcher()
   if (jit_stack_) pcre2_jit_stack_assign(context_.get(), nullptr, jit_stack_.get());
 }
 
-Matcher::Step Matcher::next(const Pattern& pattern, std::string_view text, std::size_t offset,
-                            bool not_empty_at_start, bool checked, Match& match, std::string& error) {
+Matcher::Step Matcher::next(const Pattern& pattern, std::string_view text, std::size_t offset, bool not_empty_at_start,
+                            bool checked, Match& match, std::string& error) {
   std::uint32_t options = 0;
   if (not_empty_at_start) options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
   // The whole text is checked for valid UTF-8 on the first search only.
   if (checked) options |= PCRE2_NO_UTF_CHECK;
-  const int rc = pcre2_match(pattern.code(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset,
-                             options, data_.get(), context_.get());
+  const int rc = pcre2_match(pattern.code(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, options,
+                             data_.get(), context_.get());
   if (rc == PCRE2_ERROR_NOMATCH) return Step::none;
   if (rc < 0) {
     error = error_message(rc);

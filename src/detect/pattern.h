@@ -75,8 +75,8 @@ class Matcher {
 
  private:
   enum class Step { found, none, failed };
-  Step next(const Pattern& pattern, std::string_view text, std::size_t offset, bool not_empty_at_start,
-            bool checked, Match& match, std::string& error);
+  Step next(const Pattern& pattern, std::string_view text, std::size_t offset, bool not_empty_at_start, bool checked,
+            Match& match, std::string& error);
   static std::size_t next_char(std::string_view text, std::size_t offset);
 
   struct Free {

@@ -17,7 +17,7 @@ struct DetectionRule {
 };
 
 // The kind names in catalogue order.
-inline constexpr std::string_view kRuleKinds[] = {"ssn", "email", "phone", "card", "account",
+inline constexpr std::string_view kRuleKinds[] = {"ssn", "email", "phone", "card",   "account",
                                                   "ein", "dob",   "date",  "address"};
 
 // Compiles the nine rules in catalogue order; a pattern that does not compile panics.

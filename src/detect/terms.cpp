@@ -21,8 +21,8 @@ Result<std::vector<TermPattern>> compile_terms(const std::vector<std::string>& t
   for (const std::string& raw : terms) {
     const std::string_view term = trim_unicode(raw);
     if (term.empty()) continue;
-    const std::string source = term.starts_with(kRegexPrefix) ? std::string(term.substr(kRegexPrefix.size()))
-                                                              : escape_literal(term);
+    const std::string source =
+        term.starts_with(kRegexPrefix) ? std::string(term.substr(kRegexPrefix.size())) : escape_literal(term);
     Result<Pattern> pattern = Pattern::compile(source, true);
     if (!pattern.ok()) {
       return fail("Search pattern \"" + std::string(term) + "\" is not valid: " + pattern.error());

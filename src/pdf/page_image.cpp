@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/jpeg.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
-#include "core/jpeg.h"
 
 namespace qm::pdf {
 

@@ -11,13 +11,13 @@
 namespace qm::pdf {
 
 struct CharBox {
-  std::uint64_t offset = 0;   // byte offset of the character's first byte in PageText::text
-  std::optional<Rect> rect;   // absent for white space and characters without a usable box
+  std::uint64_t offset = 0;  // byte offset of the character's first byte in PageText::text
+  std::optional<Rect> rect;  // absent for white space and characters without a usable box
 };
 
 struct PageText {
-  std::string text;             // UTF-8
-  std::vector<CharBox> chars;   // exactly one per character of `text`, in order
+  std::string text;            // UTF-8
+  std::vector<CharBox> chars;  // exactly one per character of `text`, in order
 };
 
 }  // namespace qm::pdf

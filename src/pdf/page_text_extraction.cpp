@@ -47,11 +47,10 @@ Result<PageText> page_text_and_boxes(const EnginePage& page) {
       FS_RECTF box{};
       if (eng.FPDFText_GetLooseCharBox(text_page->handle(), i, &box)) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        const bool mapped =
-            eng.FPDF_PageToDevice(page.handle(), 0, 0, grid_w, grid_h, 0, std::min(box.left, box.right),
-                                  std::max(box.top, box.bottom), &x1, &y1) &&
-            eng.FPDF_PageToDevice(page.handle(), 0, 0, grid_w, grid_h, 0, std::max(box.left, box.right),
-                                  std::min(box.top, box.bottom), &x2, &y2);
+        const bool mapped = eng.FPDF_PageToDevice(page.handle(), 0, 0, grid_w, grid_h, 0, std::min(box.left, box.right),
+                                                  std::max(box.top, box.bottom), &x1, &y1) &&
+                            eng.FPDF_PageToDevice(page.handle(), 0, 0, grid_w, grid_h, 0, std::max(box.left, box.right),
+                                                  std::min(box.top, box.bottom), &x2, &y2);
         if (mapped) {
           const float w = static_cast<float>(std::llabs(static_cast<long long>(x1) - x2)) / device_w;
           const float h = static_cast<float>(std::llabs(static_cast<long long>(y1) - y2)) / device_h;

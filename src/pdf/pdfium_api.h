@@ -58,66 +58,66 @@ struct FPDF_FORMFILLINFO {
 };
 
 // name, return type, parameter list
-#define QM_PDFIUM_FUNCTIONS(X)                                                                       \
-  X(FPDF_InitLibrary, void, ())                                                                      \
-  X(FPDF_LoadCustomDocument, FPDF_DOCUMENT, (FPDF_FILEACCESS*, FPDF_BYTESTRING))                     \
-  X(FPDF_GetLastError, unsigned long, ())                                                            \
-  X(FPDF_CloseDocument, void, (FPDF_DOCUMENT))                                                       \
-  X(FPDF_CreateNewDocument, FPDF_DOCUMENT, ())                                                       \
-  X(FPDF_GetPageCount, int, (FPDF_DOCUMENT))                                                         \
-  X(FPDF_LoadPage, FPDF_PAGE, (FPDF_DOCUMENT, int))                                                  \
-  X(FPDF_ClosePage, void, (FPDF_PAGE))                                                               \
-  X(FPDF_GetPageWidthF, float, (FPDF_PAGE))                                                          \
-  X(FPDF_GetPageHeightF, float, (FPDF_PAGE))                                                         \
-  X(FPDF_PageToDevice, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, double, double, int*, int*))  \
-  X(FPDF_DeviceToPage, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, int, int, double*, double*))  \
-  X(FPDF_RenderPageBitmap, void, (FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))             \
-  X(FPDF_ImportPagesByIndex, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int)) \
-  X(FPDF_SaveAsCopy, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                        \
-  X(FPDF_NewXObjectFromPage, FPDF_XOBJECT, (FPDF_DOCUMENT, FPDF_DOCUMENT, int))                      \
-  X(FPDF_CloseXObject, void, (FPDF_XOBJECT))                                                         \
-  X(FPDF_NewFormObjectFromXObject, FPDF_PAGEOBJECT, (FPDF_XOBJECT))                                  \
-  X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                      \
-  X(FPDF_GetPageSizeByIndexF, FPDF_BOOL, (FPDF_DOCUMENT, int, FS_SIZEF*))                            \
-  X(FPDF_GetFormType, int, (FPDF_DOCUMENT))                                                          \
-  X(FPDF_FFLDraw, void, (FPDF_FORMHANDLE, FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))     \
-  X(FPDFDOC_InitFormFillEnvironment, FPDF_FORMHANDLE, (FPDF_DOCUMENT, FPDF_FORMFILLINFO*))           \
-  X(FPDFDOC_ExitFormFillEnvironment, void, (FPDF_FORMHANDLE))                                        \
-  X(FPDFText_LoadPage, FPDF_TEXTPAGE, (FPDF_PAGE))                                                   \
-  X(FPDFText_ClosePage, void, (FPDF_TEXTPAGE))                                                       \
-  X(FPDFText_CountChars, int, (FPDF_TEXTPAGE))                                                       \
-  X(FPDFText_GetUnicode, unsigned int, (FPDF_TEXTPAGE, int))                                         \
-  X(FPDFText_GetLooseCharBox, FPDF_BOOL, (FPDF_TEXTPAGE, int, FS_RECTF*))                            \
-  X(FPDFText_LoadStandardFont, FPDF_FONT, (FPDF_DOCUMENT, FPDF_BYTESTRING))                          \
-  X(FPDFText_SetText, FPDF_BOOL, (FPDF_PAGEOBJECT, FPDF_WIDESTRING))                                 \
-  X(FPDFFont_Close, void, (FPDF_FONT))                                                               \
-  X(FPDFBitmap_CreateEx, FPDF_BITMAP, (int, int, int, void*, int))                                   \
-  X(FPDFBitmap_Destroy, void, (FPDF_BITMAP))                                                         \
-  X(FPDFBitmap_FillRect, FPDF_BOOL, (FPDF_BITMAP, int, int, int, int, FPDF_DWORD))                   \
-  X(FPDFBitmap_GetBuffer, void*, (FPDF_BITMAP))                                                      \
-  X(FPDFBitmap_GetFormat, int, (FPDF_BITMAP))                                                        \
-  X(FPDFBitmap_GetWidth, int, (FPDF_BITMAP))                                                         \
-  X(FPDFBitmap_GetHeight, int, (FPDF_BITMAP))                                                        \
-  X(FPDFBitmap_GetStride, int, (FPDF_BITMAP))                                                        \
-  X(FPDFPage_New, FPDF_PAGE, (FPDF_DOCUMENT, int, double, double))                                   \
-  X(FPDFPage_GetRotation, int, (FPDF_PAGE))                                                          \
-  X(FPDFPage_SetRotation, void, (FPDF_PAGE, int))                                                    \
-  X(FPDFPage_SetMediaBox, void, (FPDF_PAGE, float, float, float, float))                             \
-  X(FPDFPage_Flatten, int, (FPDF_PAGE, int))                                                         \
-  X(FPDFPage_GenerateContent, FPDF_BOOL, (FPDF_PAGE))                                                \
-  X(FPDFPage_InsertObject, void, (FPDF_PAGE, FPDF_PAGEOBJECT))                                       \
-  X(FPDFPage_GetAnnotCount, int, (FPDF_PAGE))                                                        \
-  X(FPDFPage_GetAnnot, FPDF_ANNOTATION, (FPDF_PAGE, int))                                            \
-  X(FPDFPage_GetAnnotIndex, int, (FPDF_PAGE, FPDF_ANNOTATION))                                       \
-  X(FPDFPage_CloseAnnot, void, (FPDF_ANNOTATION))                                                    \
-  X(FPDFPage_RemoveAnnot, FPDF_BOOL, (FPDF_PAGE, int))                                               \
-  X(FPDFPageObj_NewImageObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT))                                       \
-  X(FPDFPageObj_CreateTextObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT, FPDF_FONT, float))                   \
-  X(FPDFPageObj_Destroy, void, (FPDF_PAGEOBJECT))                                                    \
-  X(FPDFPageObj_Transform, void, (FPDF_PAGEOBJECT, double, double, double, double, double, double))  \
+#define QM_PDFIUM_FUNCTIONS(X)                                                                                      \
+  X(FPDF_InitLibrary, void, ())                                                                                     \
+  X(FPDF_LoadCustomDocument, FPDF_DOCUMENT, (FPDF_FILEACCESS*, FPDF_BYTESTRING))                                    \
+  X(FPDF_GetLastError, unsigned long, ())                                                                           \
+  X(FPDF_CloseDocument, void, (FPDF_DOCUMENT))                                                                      \
+  X(FPDF_CreateNewDocument, FPDF_DOCUMENT, ())                                                                      \
+  X(FPDF_GetPageCount, int, (FPDF_DOCUMENT))                                                                        \
+  X(FPDF_LoadPage, FPDF_PAGE, (FPDF_DOCUMENT, int))                                                                 \
+  X(FPDF_ClosePage, void, (FPDF_PAGE))                                                                              \
+  X(FPDF_GetPageWidthF, float, (FPDF_PAGE))                                                                         \
+  X(FPDF_GetPageHeightF, float, (FPDF_PAGE))                                                                        \
+  X(FPDF_PageToDevice, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, double, double, int*, int*))                 \
+  X(FPDF_DeviceToPage, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, int, int, double*, double*))                 \
+  X(FPDF_RenderPageBitmap, void, (FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))                            \
+  X(FPDF_ImportPagesByIndex, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))             \
+  X(FPDF_SaveAsCopy, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                                       \
+  X(FPDF_NewXObjectFromPage, FPDF_XOBJECT, (FPDF_DOCUMENT, FPDF_DOCUMENT, int))                                     \
+  X(FPDF_CloseXObject, void, (FPDF_XOBJECT))                                                                        \
+  X(FPDF_NewFormObjectFromXObject, FPDF_PAGEOBJECT, (FPDF_XOBJECT))                                                 \
+  X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                                     \
+  X(FPDF_GetPageSizeByIndexF, FPDF_BOOL, (FPDF_DOCUMENT, int, FS_SIZEF*))                                           \
+  X(FPDF_GetFormType, int, (FPDF_DOCUMENT))                                                                         \
+  X(FPDF_FFLDraw, void, (FPDF_FORMHANDLE, FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))                    \
+  X(FPDFDOC_InitFormFillEnvironment, FPDF_FORMHANDLE, (FPDF_DOCUMENT, FPDF_FORMFILLINFO*))                          \
+  X(FPDFDOC_ExitFormFillEnvironment, void, (FPDF_FORMHANDLE))                                                       \
+  X(FPDFText_LoadPage, FPDF_TEXTPAGE, (FPDF_PAGE))                                                                  \
+  X(FPDFText_ClosePage, void, (FPDF_TEXTPAGE))                                                                      \
+  X(FPDFText_CountChars, int, (FPDF_TEXTPAGE))                                                                      \
+  X(FPDFText_GetUnicode, unsigned int, (FPDF_TEXTPAGE, int))                                                        \
+  X(FPDFText_GetLooseCharBox, FPDF_BOOL, (FPDF_TEXTPAGE, int, FS_RECTF*))                                           \
+  X(FPDFText_LoadStandardFont, FPDF_FONT, (FPDF_DOCUMENT, FPDF_BYTESTRING))                                         \
+  X(FPDFText_SetText, FPDF_BOOL, (FPDF_PAGEOBJECT, FPDF_WIDESTRING))                                                \
+  X(FPDFFont_Close, void, (FPDF_FONT))                                                                              \
+  X(FPDFBitmap_CreateEx, FPDF_BITMAP, (int, int, int, void*, int))                                                  \
+  X(FPDFBitmap_Destroy, void, (FPDF_BITMAP))                                                                        \
+  X(FPDFBitmap_FillRect, FPDF_BOOL, (FPDF_BITMAP, int, int, int, int, FPDF_DWORD))                                  \
+  X(FPDFBitmap_GetBuffer, void*, (FPDF_BITMAP))                                                                     \
+  X(FPDFBitmap_GetFormat, int, (FPDF_BITMAP))                                                                       \
+  X(FPDFBitmap_GetWidth, int, (FPDF_BITMAP))                                                                        \
+  X(FPDFBitmap_GetHeight, int, (FPDF_BITMAP))                                                                       \
+  X(FPDFBitmap_GetStride, int, (FPDF_BITMAP))                                                                       \
+  X(FPDFPage_New, FPDF_PAGE, (FPDF_DOCUMENT, int, double, double))                                                  \
+  X(FPDFPage_GetRotation, int, (FPDF_PAGE))                                                                         \
+  X(FPDFPage_SetRotation, void, (FPDF_PAGE, int))                                                                   \
+  X(FPDFPage_SetMediaBox, void, (FPDF_PAGE, float, float, float, float))                                            \
+  X(FPDFPage_Flatten, int, (FPDF_PAGE, int))                                                                        \
+  X(FPDFPage_GenerateContent, FPDF_BOOL, (FPDF_PAGE))                                                               \
+  X(FPDFPage_InsertObject, void, (FPDF_PAGE, FPDF_PAGEOBJECT))                                                      \
+  X(FPDFPage_GetAnnotCount, int, (FPDF_PAGE))                                                                       \
+  X(FPDFPage_GetAnnot, FPDF_ANNOTATION, (FPDF_PAGE, int))                                                           \
+  X(FPDFPage_GetAnnotIndex, int, (FPDF_PAGE, FPDF_ANNOTATION))                                                      \
+  X(FPDFPage_CloseAnnot, void, (FPDF_ANNOTATION))                                                                   \
+  X(FPDFPage_RemoveAnnot, FPDF_BOOL, (FPDF_PAGE, int))                                                              \
+  X(FPDFPageObj_NewImageObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT))                                                      \
+  X(FPDFPageObj_CreateTextObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT, FPDF_FONT, float))                                  \
+  X(FPDFPageObj_Destroy, void, (FPDF_PAGEOBJECT))                                                                   \
+  X(FPDFPageObj_Transform, void, (FPDF_PAGEOBJECT, double, double, double, double, double, double))                 \
   X(FPDFPageObj_SetFillColor, FPDF_BOOL, (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int)) \
-  X(FPDFPageObj_GetBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, float*, float*, float*, float*))             \
-  X(FPDFPageObj_GetRotatedBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, FS_QUADPOINTSF*))                     \
+  X(FPDFPageObj_GetBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, float*, float*, float*, float*))                            \
+  X(FPDFPageObj_GetRotatedBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, FS_QUADPOINTSF*))                                    \
   X(FPDFImageObj_LoadJpegFileInline, FPDF_BOOL, (FPDF_PAGE*, int, FPDF_PAGEOBJECT, FPDF_FILEACCESS*))
 
 // The raw function table, filled by the binding.
@@ -133,11 +133,11 @@ class Engine {
  public:
   explicit Engine(PdfiumApi api) : api_(api) {}
 
-#define QM_PDFIUM_LOCKED_CALL(name, ret, params)         \
-  template <class... A>                                  \
-  ret name(A&&... args) const {                          \
-    std::lock_guard<std::mutex> guard(mutex());          \
-    return api_.name(std::forward<A>(args)...);          \
+#define QM_PDFIUM_LOCKED_CALL(name, ret, params) \
+  template <class... A>                          \
+  ret name(A&&... args) const {                  \
+    std::lock_guard<std::mutex> guard(mutex());  \
+    return api_.name(std::forward<A>(args)...);  \
   }
   QM_PDFIUM_FUNCTIONS(QM_PDFIUM_LOCKED_CALL)
 #undef QM_PDFIUM_LOCKED_CALL

@@ -58,9 +58,8 @@ std::optional<std::filesystem::path> default_resource_dir() {
   return *exe / "../lib/quillmark";
 }
 
-std::vector<std::filesystem::path> engine_folder_candidates(
-    const std::optional<std::filesystem::path>& resource_dir,
-    const std::optional<std::filesystem::path>& exe_dir) {
+std::vector<std::filesystem::path> engine_folder_candidates(const std::optional<std::filesystem::path>& resource_dir,
+                                                            const std::optional<std::filesystem::path>& exe_dir) {
   std::vector<std::filesystem::path> out;
   if (resource_dir) out.push_back(*resource_dir / "resources");
   if (exe_dir) {
@@ -87,11 +86,11 @@ Result<PdfiumApi> load_engine_library(const std::string& path) {
     return fail(message ? message : "the dynamic loader could not open " + path);
   }
   PdfiumApi api;
-#define QM_PDFIUM_BIND(name, ret, params)                                          \
-  api.name = reinterpret_cast<ret(*) params>(::dlsym(handle, #name));              \
-  if (!api.name) {                                                                 \
-    ::dlclose(handle);                                                             \
-    return fail("the library " + path + " has no function " #name);               \
+#define QM_PDFIUM_BIND(name, ret, params)                             \
+  api.name = reinterpret_cast<ret(*) params>(::dlsym(handle, #name)); \
+  if (!api.name) {                                                    \
+    ::dlclose(handle);                                                \
+    return fail("the library " + path + " has no function " #name);   \
   }
   QM_PDFIUM_FUNCTIONS(QM_PDFIUM_BIND)
 #undef QM_PDFIUM_BIND

@@ -26,9 +26,8 @@ std::optional<std::filesystem::path> default_resource_dir();
 
 // Candidate folders in search order: resource folder + "resources", exe folder + "../lib",
 // the exe folder itself. A candidate whose base folder cannot be had is left out.
-std::vector<std::filesystem::path> engine_folder_candidates(
-    const std::optional<std::filesystem::path>& resource_dir,
-    const std::optional<std::filesystem::path>& exe_dir);
+std::vector<std::filesystem::path> engine_folder_candidates(const std::optional<std::filesystem::path>& resource_dir,
+                                                            const std::optional<std::filesystem::path>& exe_dir);
 
 // The first candidate holding the engine file (links followed; any error counts as absent).
 std::optional<std::filesystem::path> find_engine_folder(const std::vector<std::filesystem::path>& candidates);

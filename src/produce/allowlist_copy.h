@@ -24,9 +24,29 @@ class AllowListCopier {
   QPDFObjectHandle page_form(QPDFObjectHandle contents, QPDFObjectHandle resources, const Box& box);
 
   enum class Kind {
-    Plain, Form, Image, Font, FontDescriptor, FontStream, Encoding, CIDSystemInfo, ColorSpace, IccProfile,
-    Function, ExtGState, SoftMask, Group, Pattern, Shading, DecodeParms, RawStream, DeviceNAttributes,
-    CalParams, Colorants, Process, CharProcs
+    Plain,
+    Form,
+    Image,
+    Font,
+    FontDescriptor,
+    FontStream,
+    Encoding,
+    CIDSystemInfo,
+    ColorSpace,
+    IccProfile,
+    Function,
+    ExtGState,
+    SoftMask,
+    Group,
+    Pattern,
+    Shading,
+    DecodeParms,
+    RawStream,
+    DeviceNAttributes,
+    CalParams,
+    Colorants,
+    Process,
+    CharProcs
   };
 
  private:

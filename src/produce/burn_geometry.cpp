@@ -19,9 +19,7 @@ std::uint32_t saturate_u32(float value) {
 
 }  // namespace
 
-float effective_resolution(std::uint16_t dpi) {
-  return static_cast<float>(std::clamp<std::uint16_t>(dpi, 100, 600));
-}
+float effective_resolution(std::uint16_t dpi) { return static_cast<float>(std::clamp<std::uint16_t>(dpi, 100, 600)); }
 
 std::int32_t target_pixel_width(float page_width, float resolution) {
   float width = page_width / 72.0f * resolution;

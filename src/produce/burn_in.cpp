@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/jpeg.h"
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/burn_geometry.h"
-#include "core/jpeg.h"
 
 namespace qm::produce {
 
@@ -39,8 +39,8 @@ float label_width(const PageObject& label, float size, std::string_view text) {
   return estimated_label_width(size, count_characters(text));
 }
 
-Result<void> place_label(pdf::EngineDocument& output, pdf::EnginePage& page, const Redaction& redaction,
-                         float page_w, float page_h, pdf::FPDF_FONT bold_font) {
+Result<void> place_label(pdf::EngineDocument& output, pdf::EnginePage& page, const Redaction& redaction, float page_w,
+                         float page_h, pdf::FPDF_FONT bold_font) {
   std::string_view text = trim_unicode(redaction.label);
   if (text.empty() || redaction.rects.empty()) return {};
   const Rect& first = redaction.rects.front();
@@ -110,8 +110,8 @@ Result<BurnedPicture> burned_picture(pdf::EngineDocument& source, int index,
 }
 
 Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const BurnedPicture& picture,
-                                          const std::vector<const Redaction*>& redactions,
-                                          pdf::FPDF_FONT bold_font, int at) {
+                                          const std::vector<const Redaction*>& redactions, pdf::FPDF_FONT bold_font,
+                                          int at) {
   const pdf::Engine& eng = pdf::engine();
   QM_TRY(page, output.insert_page(at < 0 ? output.page_count() : at, picture.width, picture.height));
 

@@ -44,8 +44,8 @@ Result<BurnedPicture> burned_picture(pdf::EngineDocument& source, int index,
 // negative), filled by the picture, with each redaction's trimmed reason written in white on
 // its first rectangle when it fits.
 Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const BurnedPicture& picture,
-                                          const std::vector<const Redaction*>& redactions,
-                                          pdf::FPDF_FONT bold_font, int at = -1);
+                                          const std::vector<const Redaction*>& redactions, pdf::FPDF_FONT bold_font,
+                                          int at = -1);
 
 // Both steps for one page.
 Result<pdf::EnginePage> burn_in_page(pdf::EngineDocument& output, pdf::EngineDocument& source, int index,

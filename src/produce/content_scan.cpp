@@ -145,9 +145,7 @@ class Walk {
   }
 
   // Whatever a pattern, soft mask or glyph procedure draws lands where it cannot be told.
-  void draw_unplaced(const ContentSummary& inner) {
-    merge_drawn(out_, inner, Matrix{}, gs_, nullptr, true);
-  }
+  void draw_unplaced(const ContentSummary& inner) { merge_drawn(out_, inner, Matrix{}, gs_, nullptr, true); }
 
   void set_pattern(QPDFObjectHandle name) {
     use("/Pattern", name);
@@ -228,8 +226,8 @@ class Walk {
       path_other_ = true;
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
-    } else if (op == "n" || op == "f" || op == "F" || op == "f*" || op == "S" || op == "s" || op == "B" ||
-               op == "B*" || op == "b" || op == "b*") {
+    } else if (op == "n" || op == "f" || op == "F" || op == "f*" || op == "S" || op == "s" || op == "B" || op == "B*" ||
+               op == "b" || op == "b*") {
       if (clip_pending_) apply_clip();
       clip_pending_ = false;
       path_other_ = false;
@@ -282,8 +280,8 @@ Box Box::united(const Box& other) const {
 }
 
 Matrix Matrix::then(const Matrix& n) const {
-  return {a * n.a + b * n.c,       a * n.b + b * n.d,       c * n.a + d * n.c,
-          c * n.b + d * n.d,       e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
+  return {a * n.a + b * n.c, a * n.b + b * n.d,       c * n.a + d * n.c,
+          c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
 }
 
 Box Matrix::map(const Box& box) const {

@@ -50,8 +50,8 @@ struct ContentSummary {
   ResourceNames names;
   // Every stream drawn at any depth (forms, images, patterns), by source object.
   std::map<QPDFObjGen, Placement> drawn;
-  bool optional_content = false;       // some part belongs to an optional-content group
-  bool optional_not_plain = false;     // ... through something other than a plain group
+  bool optional_content = false;    // some part belongs to an optional-content group
+  bool optional_not_plain = false;  // ... through something other than a plain group
 };
 
 class ContentScanner {

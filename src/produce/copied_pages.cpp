@@ -31,7 +31,7 @@ Result<std::optional<pdf::EngineDocument>> import_copied_pages(pdf::EngineDocume
   std::vector<int> all(plan.copied.size());
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
   if (!pdf::engine().FPDF_ImportPagesByIndex(output.handle(), clean.handle(), all.data(),
-                                              static_cast<unsigned long>(all.size()), 0)) {
+                                             static_cast<unsigned long>(all.size()), 0)) {
     return fail(engine_failure_text());
   }
   return std::optional<pdf::EngineDocument>(std::move(clean));

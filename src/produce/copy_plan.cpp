@@ -1,7 +1,7 @@
 #include "produce/copy_plan.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -77,8 +77,8 @@ void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& seen, std:
 
 struct PageFacts {
   bool readable = false;
-  bool optional = false;        // uses optional content
-  bool optional_unsure = false; // through something other than a plain group
+  bool optional = false;         // uses optional content
+  bool optional_unsure = false;  // through something other than a plain group
   Box visible = kLetter;
   int rotation = 0;
   std::shared_ptr<const ContentSummary> summary;
@@ -131,8 +131,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
       try {
         f.visible = visible_box(pages[i]);
         f.rotation = page_rotation(pages[i]);
-        f.summary = scanner.scan(pages[i].getObjectHandle().getKey("/Contents"),
-                                 pages[i].getAttribute("/Resources", false));
+        f.summary =
+            scanner.scan(pages[i].getObjectHandle().getKey("/Contents"), pages[i].getAttribute("/Resources", false));
         f.optional = f.optional || f.summary->optional_content;
         f.optional_unsure = f.summary->optional_not_plain;
         f.readable = true;
@@ -211,8 +211,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
         resources.replaceKey("/XObject", xobjects);
         QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
         copy.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        copy.replaceKey("/MediaBox", QPDFObjectHandle::newArray(
-                                         QPDFObjectHandle::Rectangle(f.visible.x0, f.visible.y0, f.visible.x1, f.visible.y1)));
+        copy.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                         f.visible.x0, f.visible.y0, f.visible.x1, f.visible.y1)));
         if (f.rotation != 0) copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(f.rotation * 90));
         copy.replaceKey("/Resources", resources);
         copy.replaceKey("/Contents", QPDFObjectHandle::newStream(&clean, "q /Fm0 Do Q\n"));

@@ -17,9 +17,9 @@
 namespace qm::produce {
 
 struct CopyPlan {
-  std::string clean_pdf;     // the clean document, one page per entry of `copied`; empty when none
-  std::vector<int> copied;   // 0-based source pages copied, ascending
-  std::vector<bool> picture; // per source page: produced as a picture although it has no redactions
+  std::string clean_pdf;      // the clean document, one page per entry of `copied`; empty when none
+  std::vector<int> copied;    // 0-based source pages copied, ascending
+  std::vector<bool> picture;  // per source page: produced as a picture although it has no redactions
 };
 
 // `source` is the whole source file as the engine saves it, so that pages and objects are

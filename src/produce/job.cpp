@@ -12,10 +12,10 @@ Result<std::uint64_t> usize(const Value& v) { return json::read_u64(v, "usize");
 
 Result<Redaction> read_redaction(const Value& v) {
   Redaction r;
-  QM_TRY_VOID(json::read_record(v, "struct Redaction", "struct Redaction with 3 elements",
-                                {member("page", false, r.page, json::read_u16),
-                                 member("rects", false, r.rects, deserialize_rect_list),
-                                 member("label", true, r.label, json::read_string)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct Redaction", "struct Redaction with 3 elements",
+      {member("page", false, r.page, json::read_u16), member("rects", false, r.rects, deserialize_rect_list),
+       member("label", true, r.label, json::read_string)}));
   return r;
 }
 
@@ -51,25 +51,23 @@ Result<std::vector<JobDoc>> JobDoc::deserialize_list(const Value& v) {
 
 Result<Bates> Bates::deserialize(const Value& v) {
   Bates b;
-  QM_TRY_VOID(json::read_record(v, "struct Bates", "struct Bates with 9 elements",
-                                {member("enabled", false, b.enabled, json::read_bool),
-                                 member("prefix", false, b.prefix, json::read_string), member("start", false, b.start, u64),
-                                 member("digits", false, b.digits, usize), member("suffix", true, b.suffix, json::read_string),
-                                 member("position", false, b.position, json::read_string),
-                                 member("size", false, b.size, json::read_f32),
-                                 member("margin", false, b.margin, json::read_f32),
-                                 member("legend", true, b.legend, json::read_string)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct Bates", "struct Bates with 9 elements",
+      {member("enabled", false, b.enabled, json::read_bool), member("prefix", false, b.prefix, json::read_string),
+       member("start", false, b.start, u64), member("digits", false, b.digits, usize),
+       member("suffix", true, b.suffix, json::read_string), member("position", false, b.position, json::read_string),
+       member("size", false, b.size, json::read_f32), member("margin", false, b.margin, json::read_f32),
+       member("legend", true, b.legend, json::read_string)}));
   return b;
 }
 
 Result<Job> Job::deserialize(const Value& v) {
   Job j;
-  QM_TRY_VOID(json::read_record(v, "struct Job", "struct Job with 5 elements",
-                                {member("docs", false, j.docs, JobDoc::deserialize_list),
-                                 member("bates", false, j.bates, Bates::deserialize),
-                                 member("out_dir", false, j.out_dir, json::read_string),
-                                 member("name_by_bates", false, j.name_by_bates, json::read_bool),
-                                 member("dpi", false, j.dpi, json::read_u16)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct Job", "struct Job with 5 elements",
+      {member("docs", false, j.docs, JobDoc::deserialize_list), member("bates", false, j.bates, Bates::deserialize),
+       member("out_dir", false, j.out_dir, json::read_string),
+       member("name_by_bates", false, j.name_by_bates, json::read_bool), member("dpi", false, j.dpi, json::read_u16)}));
   return j;
 }
 

@@ -59,8 +59,8 @@ std::string file_stem(std::string_view file_name) {
   return std::string(file_name.substr(0, dot));
 }
 
-std::string output_file_name(bool by_bates, std::string_view first, std::string_view last,
-                             std::uint32_t source_pages, std::string_view source_file_name) {
+std::string output_file_name(bool by_bates, std::string_view first, std::string_view last, std::uint32_t source_pages,
+                             std::string_view source_file_name) {
   std::string name;
   if (by_bates) {
     name = std::string(first);
@@ -76,7 +76,16 @@ std::string output_file_name(bool by_bates, std::string_view first, std::string_
   // part of a multi-byte character.
   for (char& c : name) {
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '\0':
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+      case '\0':
         c = '_';
         break;
       default:

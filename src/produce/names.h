@@ -26,8 +26,8 @@ std::filesystem::path numbered_output_path(const std::filesystem::path& folder, 
                                            std::string_view extension, std::int64_t counter);
 
 // The base name, without extension, of a produced PDF.
-std::string output_file_name(bool by_bates, std::string_view first, std::string_view last,
-                             std::uint32_t source_pages, std::string_view source_file_name);
+std::string output_file_name(bool by_bates, std::string_view first, std::string_view last, std::uint32_t source_pages,
+                             std::string_view source_file_name);
 
 // The file name without its last extension (".hidden" and ".." are their own stems).
 std::string file_stem(std::string_view file_name);

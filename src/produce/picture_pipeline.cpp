@@ -53,7 +53,8 @@ void PicturePipeline::start_next() {
     pending_.push_back({page.index, 0, ready<Result<BurnedPicture>>(std::move(drawn).take_error())});
     return;
   }
-  const std::size_t pixels = static_cast<std::size_t>(drawn->image.width) * static_cast<std::size_t>(drawn->image.height);
+  const std::size_t pixels =
+      static_cast<std::size_t>(drawn->image.width) * static_cast<std::size_t>(drawn->image.height);
   if (ahead_ == 0) {
     pending_.push_back({page.index, 0, ready(encode_picture(*drawn))});
     return;

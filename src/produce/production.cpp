@@ -30,10 +30,14 @@ std::string ProduceProgress::to_json() const {
   std::string out;
   json::Writer(out)
       .begin_object()
-      .key("file").u64(file)
-      .key("files").u64(files)
-      .key("page").u64(page)
-      .key("pages").u64(pages)
+      .key("file")
+      .u64(file)
+      .key("files")
+      .u64(files)
+      .key("page")
+      .u64(page)
+      .key("pages")
+      .u64(pages)
       .end_object();
   return out;
 }

@@ -10,10 +10,10 @@
 namespace qm::produce {
 
 struct StampParams {
-  std::string text;      // UTF-8, never empty here
-  std::string position;  // position code, read by bytes
-  float size = 0;        // font size in points
-  float margin = 0;      // points from the nearest page edges
+  std::string text;                   // UTF-8, never empty here
+  std::string position;               // position code, read by bytes
+  float size = 0;                     // font size in points
+  float margin = 0;                   // points from the nearest page edges
   std::uint32_t colour = 0xFF000000;  // red in the lowest byte, then green, blue, alpha
 };
 

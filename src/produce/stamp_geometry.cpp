@@ -12,8 +12,8 @@ constexpr float kDeviceScale = 20.0f;
 
 }  // namespace
 
-StampPoint stamp_point(std::string_view position, float page_width, float page_height, float text_width,
-                       float size, float margin) {
+StampPoint stamp_point(std::string_view position, float page_width, float page_height, float text_width, float size,
+                       float margin) {
   StampPoint point;
   char horizontal = position.size() >= 2 ? position[1] : '\0';
   if (horizontal == 'c') {
@@ -39,14 +39,20 @@ std::int32_t device_coordinate(float points) {
   return saturate_i32(std::trunc(static_cast<double>(points * kDeviceScale)));
 }
 
-std::int32_t device_extent(float points) { return saturate_i32(std::round(static_cast<double>(points * kDeviceScale))); }
+std::int32_t device_extent(float points) {
+  return saturate_i32(std::round(static_cast<double>(points * kDeviceScale)));
+}
 
 float rotation_angle(int rotation) {
   switch (rotation) {
-    case 1: return 1.5707964f;
-    case 2: return 3.1415927f;
-    case 3: return 4.712389f;
-    default: return 0.0f;
+    case 1:
+      return 1.5707964f;
+    case 2:
+      return 3.1415927f;
+    case 3:
+      return 4.712389f;
+    default:
+      return 0.0f;
   }
 }
 

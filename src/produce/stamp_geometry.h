@@ -14,8 +14,8 @@ struct StampPoint {
   float x = 0;
   float y = 0;
 };
-StampPoint stamp_point(std::string_view position, float page_width, float page_height, float text_width,
-                       float size, float margin);
+StampPoint stamp_point(std::string_view position, float page_width, float page_height, float text_width, float size,
+                       float margin);
 
 // The width assumed when the engine gives no bounds: 0.55 x size per byte of UTF-8 text.
 float estimated_stamp_width(float size, std::size_t text_bytes);

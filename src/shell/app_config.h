@@ -16,24 +16,24 @@ inline constexpr std::string_view kAppOrigin = "app://localhost";
 inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 
 struct ProductInfo {
-  std::string name;         // "Quillmark"
-  std::string package;      // "quillmark"
-  std::string version;      // "0.1.7"
+  std::string name;     // "Quillmark"
+  std::string package;  // "quillmark"
+  std::string version;  // "0.1.7"
   int major = 0, minor = 0, patch = 0;
   std::string description;
-  std::string identifier;   // reverse-domain application identifier
+  std::string identifier;  // reverse-domain application identifier
 };
 
 struct WindowConfig {
-  std::string label;        // "main"
-  std::string page;         // embedded page the window shows
+  std::string label;  // "main"
+  std::string page;   // embedded page the window shows
   std::string title;
   double width = 0, height = 0;
   double min_width = 0, min_height = 0;
   bool centered = false;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool focused = true, visible = true, decorations = true;
-  bool file_drop = true;    // drags and drops of files reach the page as events
+  bool file_drop = true;  // drags and drops of files reach the page as events
 };
 
 // One capability: the operations a window showing the app's own page may call, and the
@@ -47,8 +47,8 @@ struct Capability {
 struct AppConfig {
   ProductInfo product;
   std::vector<WindowConfig> windows;
-  std::string policy;                        // content-security policy before script hashes
-  std::vector<std::string> icons;            // package icons, in order
+  std::string policy;              // content-security policy before script hashes
+  std::vector<std::string> icons;  // package icons, in order
   Capability capability;
 };
 

@@ -14,8 +14,8 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   ServedFile file = serve(context.assets, context.config.policy, webkit_uri_scheme_request_get_uri(request));
 
   auto* body = new Bytes(std::move(file.body));
-  BytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                           [](gpointer b) { delete static_cast<Bytes*>(b); }, body));
+  BytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer b) { delete static_cast<Bytes*>(b); }, body));
   ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   ObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));

@@ -78,10 +78,12 @@ std::string content_type_for(std::string_view key, const Bytes& body) {
   if (starts_with_bytes(body, "wOF2")) return "font/woff2";
   if (starts_with_bytes(body, "wOFF")) return "font/woff";
   static const std::pair<std::string_view, std::string_view> by_extension[] = {
-      {".html", "text/html"}, {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},   {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},  {".ico", "image/vnd.microsoft.icon"}, {".txt", "text/plain"},
-      {".woff2", "font/woff2"}, {".woff", "font/woff"}, {".webmanifest", "application/manifest+json"},
+      {".html", "text/html"},        {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".ico", "image/vnd.microsoft.icon"},
+      {".txt", "text/plain"},        {".woff2", "font/woff2"},
+      {".woff", "font/woff"},        {".webmanifest", "application/manifest+json"},
   };
   for (const auto& [ext, type] : by_extension) {
     if (ends_with(key, ext)) return std::string(type);
@@ -91,7 +93,8 @@ std::string content_type_for(std::string_view key, const Bytes& body) {
 
 std::string page_policy(std::string_view configured, const std::vector<std::string>& script_hashes) {
   Directives directives = parse_policy(configured);
-  auto script = std::find_if(directives.begin(), directives.end(), [](const auto& d) { return d.first == "script-src"; });
+  auto script =
+      std::find_if(directives.begin(), directives.end(), [](const auto& d) { return d.first == "script-src"; });
   if (script == directives.end()) {
     directives.emplace_back("script-src", std::vector<std::string>{});
     script = directives.end() - 1;
@@ -116,8 +119,8 @@ ServedFile serve(const EmbeddedAssets& assets, std::string_view configured_polic
   std::optional<std::string> key = resolve_key(path, assets);
   Result<std::optional<Bytes>> bytes = key ? assets.get(*key) : Result<std::optional<Bytes>>(std::optional<Bytes>());
   if (!bytes.ok() || !*bytes) {
-    std::string text = !bytes.ok() ? bytes.error()
-                                   : "the page index.html is missing from the embedded files (asked for " + path + ")";
+    std::string text =
+        !bytes.ok() ? bytes.error() : "the page index.html is missing from the embedded files (asked for " + path + ")";
     out.status = 500;
     out.content_type = "text/plain";
     out.body.assign(text.begin(), text.end());

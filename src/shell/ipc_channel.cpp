@@ -43,8 +43,7 @@ void emit_from_worker(Shell& shell, CommandMessage&& msg) {
   std::string event = (*body)["event"].get<std::string>();
   std::string payload = body->contains("payload") ? (*body)["payload"].dump() : "null";
   std::shared_ptr<App> app = shell.app();
-  std::thread([app, event = std::move(event), payload = std::move(payload),
-               reply = std::move(msg.reply)]() mutable {
+  std::thread([app, event = std::move(event), payload = std::move(payload), reply = std::move(msg.reply)]() mutable {
     app->emit(event, payload);
     reply.null();
   }).detach();
@@ -52,9 +51,8 @@ void emit_from_worker(Shell& shell, CommandMessage&& msg) {
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  const std::string_view method = webkit_uri_scheme_request_get_http_method(request)
-                                      ? webkit_uri_scheme_request_get_http_method(request)
-                                      : "";
+  const std::string_view method =
+      webkit_uri_scheme_request_get_http_method(request) ? webkit_uri_scheme_request_get_http_method(request) : "";
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
 
@@ -154,8 +152,8 @@ void IpcReply::answer(int status, const char* content_type, Bytes body) {
 
 void IpcReply::finish(WebKitURISchemeRequest* request, int status, const char* content_type, Bytes body) {
   auto* owned = new Bytes(std::move(body));
-  BytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                           [](gpointer b) { delete static_cast<Bytes*>(b); }, owned));
+  BytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer b) { delete static_cast<Bytes*>(b); }, owned));
   ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   ObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));

@@ -41,9 +41,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void install_navigation_policy(Shell& shell) {
   g_signal_connect(shell.view(), "decide-policy", G_CALLBACK(on_decide_policy), &shell);
-  g_signal_connect(shell.view(), "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                     return nullptr;
-                   }),
+  g_signal_connect(shell.view(), "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
 }
 

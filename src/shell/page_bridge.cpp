@@ -82,8 +82,7 @@ const std::string& bridge_script() {
 std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {
   std::string name;
   json::write_string(name, event);
-  return "window.__QUILLMARK__ && window.__QUILLMARK__.__dispatch(" + name + ", " + std::string(payload_json) +
-         ");";
+  return "window.__QUILLMARK__ && window.__QUILLMARK__.__dispatch(" + name + ", " + std::string(payload_json) + ");";
 }
 
 }  // namespace qm::shell

@@ -62,8 +62,8 @@ void Shell::create_window() {
   // The view takes its own reference to the content manager; the window takes the view's
   // floating one when it is added below.
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager",
-                                       content.get(), "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+                                       content.get(), "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                       nullptr));
   // The page is served by the shell itself: nothing needs the developer tools or plug-ins.
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -93,8 +93,8 @@ void Shell::create_window() {
   // loading when the driver navigates, and its replacement would cancel the driver's first
   // commands.
   if (!options_.automation) {
-    webkit_web_view_load_uri(view_,
-                             (std::string(kAppOrigin) + "/" + (config.page == "index.html" ? "" : config.page)).c_str());
+    webkit_web_view_load_uri(
+        view_, (std::string(kAppOrigin) + "/" + (config.page == "index.html" ? "" : config.page)).c_str());
   }
   if (config.visible) gtk_widget_show_all(window_);
   if (config.focused) gtk_window_present(GTK_WINDOW(window_));
@@ -132,35 +132,39 @@ void Shell::setup_automation() {
 }
 
 void Shell::setup_screenshot() {
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event != WEBKIT_LOAD_FINISHED) return;
-                     // Give the page's script a moment to render its first screen.
-                     g_timeout_add(2000, [](gpointer d) -> gboolean {
-                       auto* self = static_cast<Shell*>(d);
-                       // WebKit draws the snapshot itself, so it does not depend on what the
-                       // X server kept of a composited window.
-                       webkit_web_view_get_snapshot(
-                           self->view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer user_data) {
-                             auto* shell = static_cast<Shell*>(user_data);
-                             const std::string& path = *shell->options().screenshot;
-                             GError* raw_error = nullptr;
-                             const SurfacePtr shot(
-                                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
-                             const ErrorPtr error(raw_error);
-                             if (shot && cairo_surface_write_to_png(shot.get(), path.c_str()) == CAIRO_STATUS_SUCCESS) {
-                               std::cout << "Screenshot of the window saved to " << path << std::endl;
-                             } else {
-                               std::cerr << "Could not save the screenshot to " << path << ": "
-                                         << (error ? error->message : "the file cannot be written") << std::endl;
-                             }
-                             gtk_widget_destroy(GTK_WIDGET(shell->window()));
-                           },
-                           self);
-                       return G_SOURCE_REMOVE;
-                     }, data);
-                   }),
-                   this);
+  g_signal_connect(
+      view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        // Give the page's script a moment to render its first screen.
+        g_timeout_add(
+            2000,
+            [](gpointer d) -> gboolean {
+              auto* self = static_cast<Shell*>(d);
+              // WebKit draws the snapshot itself, so it does not depend on what the
+              // X server kept of a composited window.
+              webkit_web_view_get_snapshot(
+                  self->view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                  [](GObject* source, GAsyncResult* result, gpointer user_data) {
+                    auto* shell = static_cast<Shell*>(user_data);
+                    const std::string& path = *shell->options().screenshot;
+                    GError* raw_error = nullptr;
+                    const SurfacePtr shot(
+                        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &raw_error));
+                    const ErrorPtr error(raw_error);
+                    if (shot && cairo_surface_write_to_png(shot.get(), path.c_str()) == CAIRO_STATUS_SUCCESS) {
+                      std::cout << "Screenshot of the window saved to " << path << std::endl;
+                    } else {
+                      std::cerr << "Could not save the screenshot to " << path << ": "
+                                << (error ? error->message : "the file cannot be written") << std::endl;
+                    }
+                    gtk_widget_destroy(GTK_WIDGET(shell->window()));
+                  },
+                  self);
+              return G_SOURCE_REMOVE;
+            },
+            data);
+      }),
+      this);
 }
 
 void Shell::unlisten(const std::string& event, std::int64_t id) {

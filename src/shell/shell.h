@@ -93,7 +93,7 @@ void call_shell_operation(Shell& shell, CommandMessage&& msg);
 
 // Runs the shell: GTK, the window, then the start-up hook, then the event loop. Returns the
 // process exit status.
-int run_shell(const AppContext& context, ShellOptions options, CommandHandler handler, SetupHook setup,
-              int& argc, char**& argv);
+int run_shell(const AppContext& context, ShellOptions options, CommandHandler handler, SetupHook setup, int& argc,
+              char**& argv);
 
 }  // namespace qm::shell

@@ -15,8 +15,8 @@
 #include "core/text.h"
 #include "shell/app_config.h"
 #include "shell/glib_handles.h"
-#include "shell/shell_answers.h"
 #include "shell/shell.h"
+#include "shell/shell_answers.h"
 
 namespace qm::shell {
 
@@ -87,7 +87,8 @@ void add_filters(GtkFileChooser* chooser, const CommandMessage& msg) {
   for (const json::Value& f : (*body)["filters"]) {
     if (!f.is_object()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    if (f.contains("name") && f["name"].is_string()) gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
+    if (f.contains("name") && f["name"].is_string())
+      gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
     if (f.contains("extensions") && f["extensions"].is_array()) {
       for (const json::Value& e : f["extensions"]) {
         if (!e.is_string()) continue;
@@ -124,12 +125,14 @@ struct PendingChoice {
 void file_dialog(Shell& shell, CommandMessage& msg, GtkFileChooserAction action) {
   const bool directory = option<bool>(msg, "directory").value_or(false);
   if (action == GTK_FILE_CHOOSER_ACTION_OPEN && directory) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  const std::string title = option<std::string>(msg, "title").value_or(
-      action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save" : directory ? "Choose a folder" : "Open");
-  auto* pending = new PendingChoice{
-      std::move(msg.reply), false,
-      ObjectPtr<GtkFileChooserNative>(gtk_file_chooser_native_new(
-          title.c_str(), shell.window(), action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel"))};
+  const std::string title = option<std::string>(msg, "title")
+                                .value_or(action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save"
+                                          : directory                            ? "Choose a folder"
+                                                                                 : "Open");
+  auto* pending = new PendingChoice{std::move(msg.reply), false,
+                                    ObjectPtr<GtkFileChooserNative>(gtk_file_chooser_native_new(
+                                        title.c_str(), shell.window(), action,
+                                        action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel"))};
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser.get());
   if (action != GTK_FILE_CHOOSER_ACTION_SAVE) {
     pending->multiple = option<bool>(msg, "multiple").value_or(false);
@@ -172,10 +175,15 @@ void message_dialog(Shell& shell, CommandMessage& msg) {
   if (!text.ok()) return msg.reply.error(text.error());
   const std::string kind = option<std::string>(msg, "kind").value_or("info");
   const std::string buttons = option<std::string>(msg, "buttons").value_or("ok");
-  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
-  GtkButtonsType kinds = buttons == "okcancel" ? GTK_BUTTONS_OK_CANCEL : buttons == "yesno" ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK;
-  GtkWidget* dialog = gtk_message_dialog_new(shell.window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             kinds, "%s", text->c_str());
+  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
+                        : kind == "error" ? GTK_MESSAGE_ERROR
+                                          : GTK_MESSAGE_INFO;
+  GtkButtonsType kinds = buttons == "okcancel" ? GTK_BUTTONS_OK_CANCEL
+                         : buttons == "yesno"  ? GTK_BUTTONS_YES_NO
+                                               : GTK_BUTTONS_OK;
+  GtkWidget* dialog = gtk_message_dialog_new(
+      shell.window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, kinds, "%s",
+      text->c_str());
   const std::string title = option<std::string>(msg, "title").value_or(shell.context().config.product.name);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   auto* pending = new Responder(std::move(msg.reply));
@@ -204,7 +212,8 @@ void open_path(Shell&, CommandMessage& msg) {
 void open_url(Shell& shell, CommandMessage& msg) {
   auto url = arg_string(msg, "url");
   if (!url.ok()) return msg.reply.error(url.error());
-  if (!url_in_scope(shell.context().config.capability, *url) || !g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr)) {
+  if (!url_in_scope(shell.context().config.capability, *url) ||
+      !g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr)) {
     return msg.reply.error("Not allowed to open url " + *url);
   }
   open_in_background(*url, std::move(msg.reply));
@@ -277,7 +286,9 @@ const std::map<std::string, Operation, std::less<>>& operations() {
          m.reply.text(t ? t : "");
        }},
       {"plugin:window|scale_factor",
-       [](Shell& s, CommandMessage& m) { m.reply.json(integer_json(gtk_widget_get_scale_factor(GTK_WIDGET(s.window())))); }},
+       [](Shell& s, CommandMessage& m) {
+         m.reply.json(integer_json(gtk_widget_get_scale_factor(GTK_WIDGET(s.window()))));
+       }},
       {"plugin:window|inner_size",
        [](Shell& s, CommandMessage& m) {
          const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(s.window()));
@@ -306,17 +317,21 @@ const std::map<std::string, Operation, std::less<>>& operations() {
        }},
       {"plugin:window|is_visible",
        [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_widget_get_visible(GTK_WIDGET(s.window()))); }},
-      {"plugin:window|is_focused", [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_active(s.window())); }},
+      {"plugin:window|is_focused",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_active(s.window())); }},
       {"plugin:window|is_enabled",
        [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_widget_is_sensitive(GTK_WIDGET(s.window()))); }},
       {"plugin:window|is_decorated",
        [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_get_decorated(s.window())); }},
       {"plugin:window|is_resizable",
        [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_get_resizable(s.window())); }},
-      {"plugin:window|is_maximizable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().maximizable); }},
-      {"plugin:window|is_minimizable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().minimizable); }},
+      {"plugin:window|is_maximizable",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().maximizable); }},
+      {"plugin:window|is_minimizable",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().minimizable); }},
       {"plugin:window|is_closable", [](Shell& s, CommandMessage& m) { reply_bool(m, s.window_config().closable); }},
-      {"plugin:window|is_maximized", [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_maximized(s.window())); }},
+      {"plugin:window|is_maximized",
+       [](Shell& s, CommandMessage& m) { reply_bool(m, gtk_window_is_maximized(s.window())); }},
       {"plugin:window|is_minimized",
        [](Shell& s, CommandMessage& m) { reply_bool(m, window_state(s) & GDK_WINDOW_STATE_ICONIFIED); }},
       {"plugin:window|is_fullscreen",

@@ -14,44 +14,39 @@ namespace {
 using json::member;
 using json::Value;
 
-
 Result<OutFile> read_out_file(const Value& v) {
   OutFile f;
-  QM_TRY_VOID(json::read_record(v, "struct OutFile", "struct OutFile with 9 elements",
-                                {member("source", false, f.source, json::read_string),
-                                 member("output", false, f.output, json::read_string),
-                                 member("first", false, f.first, json::read_string),
-                                 member("last", false, f.last, json::read_string),
-                                 member("pages", false, f.pages, json::read_u32),
-                                 member("redactions", false, f.redactions, json::read_u32),
-                                 member("sha256", false, f.sha256, json::read_string),
-                                 member("request", true, f.request, json::read_string),
-                                 member("description", true, f.description, json::read_string)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct OutFile", "struct OutFile with 9 elements",
+      {member("source", false, f.source, json::read_string), member("output", false, f.output, json::read_string),
+       member("first", false, f.first, json::read_string), member("last", false, f.last, json::read_string),
+       member("pages", false, f.pages, json::read_u32), member("redactions", false, f.redactions, json::read_u32),
+       member("sha256", false, f.sha256, json::read_string), member("request", true, f.request, json::read_string),
+       member("description", true, f.description, json::read_string)}));
   return f;
 }
 
 Result<Report> read_report(const Value& v) {
   Report r;
   auto files = [](const Value& x) { return json::read_list<OutFile>(x, read_out_file); };
-  QM_TRY_VOID(json::read_record(v, "struct Report", "struct Report with 6 elements",
-                                {member("folder", true, r.folder, json::read_string),
-                                 member("created", true, r.created, json::read_string),
-                                 member("files", false, r.files, files),
-                                 member("log", false, r.log, json::read_string),
-                                 member("redaction_log", false, r.redaction_log, json::read_string),
-                                 member("pages", false, r.pages, json::read_u32)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct Report", "struct Report with 6 elements",
+      {member("folder", true, r.folder, json::read_string), member("created", true, r.created, json::read_string),
+       member("files", false, r.files, files), member("log", false, r.log, json::read_string),
+       member("redaction_log", false, r.redaction_log, json::read_string),
+       member("pages", false, r.pages, json::read_u32)}));
   return r;
 }
 
 Result<State> read_state(const Value& v) {
   State s;
   auto history = [](const Value& x) { return json::read_list<Report>(x, read_report); };
-  QM_TRY_VOID(json::read_record(v, "struct State", "struct State with 5 elements",
-                                {member("install_id", false, s.install_id, json::read_string),
-                                 member("telemetry", false, s.telemetry, json::read_bool),
-                                 member("output_root", true, s.output_root, json::read_optional_string),
-                                 member("history", true, s.history, history),
-                                 member("rating_asked", true, s.rating_asked, json::read_bool)}));
+  QM_TRY_VOID(json::read_record(
+      v, "struct State", "struct State with 5 elements",
+      {member("install_id", false, s.install_id, json::read_string),
+       member("telemetry", false, s.telemetry, json::read_bool),
+       member("output_root", true, s.output_root, json::read_optional_string),
+       member("history", true, s.history, history), member("rating_asked", true, s.rating_asked, json::read_bool)}));
   return s;
 }
 
@@ -98,10 +93,8 @@ std::string uuid_v4_text(const unsigned char bytes[16]) {
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char out[37];
-  std::snprintf(out, sizeof out,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                b[15]);
+  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return out;
 }
 

@@ -8,8 +8,8 @@ namespace qm {
 namespace {
 
 constexpr std::array<std::string_view, 7> kAllowedEvents = {
-    "app_opened",        "file_loaded", "scan_completed", "production_completed", "rate_prompt_shown",
-    "rate_clicked",      "rate_dismissed"};
+    "app_opened",        "file_loaded",  "scan_completed", "production_completed",
+    "rate_prompt_shown", "rate_clicked", "rate_dismissed"};
 
 bool is_param_key(std::string_view key) {
   if (key.size() > 32) return false;

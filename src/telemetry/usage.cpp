@@ -35,9 +35,8 @@ bool do_not_track() {
 }  // namespace
 
 std::int64_t first_event_time() {
-  static const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count();
+  static const std::int64_t seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return seconds;
 }
 

@@ -48,13 +48,16 @@ class RecordingSink : public ReplySink {
 
 Dispatcher test_dispatcher() {
   std::vector<CommandSpec> commands;
-  commands.push_back({"set_flag", [](CommandMessage& msg, Store& store) {
+  commands.push_back({"set_flag",
+                      [](CommandMessage& msg, Store& store) {
                         auto flag = arg_bool(msg, "telemetry");
                         if (!flag.ok()) return msg.reply.error(flag.error());
                         store.lock()->telemetry = *flag;
                         msg.reply.null();
-                      }, nullptr});
-  commands.push_back({"typed", [](CommandMessage& msg, Store&) {
+                      },
+                      nullptr});
+  commands.push_back({"typed",
+                      [](CommandMessage& msg, Store&) {
                         auto page = arg_u16(msg, "page");
                         if (!page.ok()) return msg.reply.error(page.error());
                         auto width = arg_i32(msg, "width");
@@ -65,7 +68,8 @@ Dispatcher test_dispatcher() {
                         if (!props.ok()) return msg.reply.error(props.error());
                         msg.reply.text(std::to_string(*page) + "/" + std::to_string(*width) + "/" +
                                        std::to_string(kinds->size()) + "/" + (props->has_value() ? "props" : "none"));
-                      }, nullptr});
+                      },
+                      nullptr});
   commands.push_back({"doc_echo", nullptr, [](CommandMessage& msg) {
                         auto path = arg_string(msg, "path");
                         if (!path.ok()) return msg.reply.error(path.error());
@@ -86,7 +90,8 @@ struct Sent {
   int answers;
 };
 
-Sent send(const Dispatcher& d, std::shared_ptr<App> app, const std::string& name, std::variant<json::Value, Bytes> body) {
+Sent send(const Dispatcher& d, std::shared_ptr<App> app, const std::string& name,
+          std::variant<json::Value, Bytes> body) {
   auto sink = std::make_shared<RecordingSink>();
   CommandMessage msg{name, std::move(body), Responder(sink), app};
   bool taken = d.dispatch(std::move(msg));
@@ -128,7 +133,8 @@ TEST_F(DispatcherTest, StoreCommandWithoutStoreAnswersNotManaged) {
 
 TEST_F(DispatcherTest, ArgumentErrorsLeaveTheStoreUnchanged) {
   Sent s = send(d, app, "set_flag", js(R"({"telemetry":"true"})"));
-  EXPECT_EQ(s.answer, "err:invalid args `telemetry` for command `set_flag`: invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(s.answer,
+            "err:invalid args `telemetry` for command `set_flag`: invalid type: string \"true\", expected a boolean");
   EXPECT_TRUE(store->snapshot().telemetry);
   Sent ok = send(d, app, "set_flag", js(R"({"telemetry":false,"other":1})"));
   EXPECT_EQ(ok.answer, "ok:null");
@@ -162,12 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"PropsArray", js(R"({"page":0,"width":0,"kinds":[],"props":[1,2]})"),
                 kPrefix + "props` for command `typed`: invalid type: sequence, expected a map"},
         ArgCase{"MissingKey", js("{}"), kPrefix + "page` for command `typed`: command typed missing required key page"},
-        ArgCase{"BodyNotObject", js("[1]"), kPrefix + "page` for command `typed`: command typed missing required key page"},
+        ArgCase{"BodyNotObject", js("[1]"),
+                kPrefix + "page` for command `typed`: command typed missing required key page"},
         ArgCase{"BytesPayload", Bytes{1, 2, 3},
-                kPrefix + "page` for command `typed`: command typed expected a value for key page but the IPC call used a bytes payload"},
-        ArgCase{"PageNegative", js(R"({"page":-1})"), kPrefix + "page` for command `typed`: invalid value: integer `-1`, expected u16"},
-        ArgCase{"PageTooLarge", js(R"({"page":70000})"), kPrefix + "page` for command `typed`: invalid value: integer `70000`, expected u16"},
-        ArgCase{"PageNull", js(R"({"page":null})"), kPrefix + "page` for command `typed`: invalid type: null, expected u16"},
+                kPrefix + "page` for command `typed`: command typed expected a value for key page but the IPC call "
+                          "used a bytes payload"},
+        ArgCase{"PageNegative", js(R"({"page":-1})"),
+                kPrefix + "page` for command `typed`: invalid value: integer `-1`, expected u16"},
+        ArgCase{"PageTooLarge", js(R"({"page":70000})"),
+                kPrefix + "page` for command `typed`: invalid value: integer `70000`, expected u16"},
+        ArgCase{"PageNull", js(R"({"page":null})"),
+                kPrefix + "page` for command `typed`: invalid type: null, expected u16"},
         ArgCase{"WidthFraction", js(R"({"page":1,"width":812.5})"),
                 kPrefix + "width` for command `typed`: invalid type: floating point `812.5`, expected i32"},
         ArgCase{"WidthWholeFraction", js(R"({"page":1,"width":1e3})"),

@@ -72,8 +72,9 @@ TEST(Opener, NoOpenerAtAll) {
   FakeOpeners fake;
   Result<void> r = open_with_default_handler("https://example.test/");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(),
-            "Failed to open https://example.test/: could not start gio or xdg-open: No such file or directory (os error 2)");
+  EXPECT_EQ(
+      r.error(),
+      "Failed to open https://example.test/: could not start gio or xdg-open: No such file or directory (os error 2)");
   EXPECT_FALSE(open_with_default_handler("").ok());
   EXPECT_FALSE(open_with_default_handler(std::string_view("a\0b", 3)).ok());
 }

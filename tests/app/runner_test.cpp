@@ -33,7 +33,8 @@ TEST(Runner, OutputLinesToTheByte) {
       {invoke_line::bytes(2147483648L, 1153154, digest),
        R"({"id": 2147483648, "bytes": 1153154, "sha256": ")" + digest + "\"}"},
       {invoke_line::error(5, "Command nonesuch not found"), R"({"id": 5, "err": "Command nonesuch not found"})"},
-      {invoke_line::error(6, "a \"b\"\n\\ \xC3\xA9\x01"), "{\"id\": 6, \"err\": \"a \\\"b\\\"\\n\\\\ \xC3\xA9\\u0001\"}"},
+      {invoke_line::error(6, "a \"b\"\n\\ \xC3\xA9\x01"),
+       "{\"id\": 6, \"err\": \"a \\\"b\\\"\\n\\\\ \xC3\xA9\\u0001\"}"},
       {invoke_line::error(7, ""), R"({"id": 7, "err": ""})"},
       {invoke_line::event("produce-progress", R"({"page":1,"of":3})"),
        R"({"event": "produce-progress", "payload": {"page":1,"of":3}})"},
@@ -72,7 +73,8 @@ std::string run_binary(const std::string& input, const std::string& args, int& s
 TEST(RunnerProgram, AnswersEveryLineAndExitsZero) {
   int status = -1;
   const std::string out = run_binary(
-      "{\"cmd\":\"nonesuch\"}\n{\"cmd\":\"other\",\"bytes\":\"AAEC\"}\nnot json\n{\"cmd\":\"nonesuch\",\"bytes\":\"*\"}\n",
+      "{\"cmd\":\"nonesuch\"}\n{\"cmd\":\"other\",\"bytes\":\"AAEC\"}\nnot "
+      "json\n{\"cmd\":\"nonesuch\",\"bytes\":\"*\"}\n",
       "--serial", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,

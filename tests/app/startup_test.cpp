@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/paths.h"
 #include "app/startup.h"
+#include "core/paths.h"
 #include "pdf/pdfium_binding.h"
 #include "state/store.h"
 #include "support/invoke.h"
@@ -109,10 +109,11 @@ TEST(Startup, TemporaryFilesOfInterruptedSavesAreRemovedAndNothingElse) {
   // What killed saves leave: a random suffix, or the process id when randomness failed.
   const std::vector<std::string> leftovers = {"state.json.tmp-0123456789ab", "state.json.tmp-4242"};
   // Names that only look alike, and entries that are not plain files.
-  const std::vector<std::string> kept = {
-      "state.json.tmp-0123456789AB",  "state.json.tmp-0123456789abc", "state.json.tmp-0123456789a",
-      "state.json.tmp-",              "state.json.tmp-12345678901",   "other.json.tmp-0123456789ab",
-      "state.json.tmp.0123456789ab",  "xstate.json.tmp-0123456789ab", "sub/state.json.tmp-0123456789ab"};
+  const std::vector<std::string> kept = {"state.json.tmp-0123456789AB",    "state.json.tmp-0123456789abc",
+                                         "state.json.tmp-0123456789a",     "state.json.tmp-",
+                                         "state.json.tmp-12345678901",     "other.json.tmp-0123456789ab",
+                                         "state.json.tmp.0123456789ab",    "xstate.json.tmp-0123456789ab",
+                                         "sub/state.json.tmp-0123456789ab"};
   const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   for (const std::string& name : leftovers) {
     std::ofstream(dir / name) << "{\"half";
@@ -191,8 +192,9 @@ TEST(Startup, WithoutTheEngineNoStateFileIsTouched) {
   std::filesystem::copy_file(QM_INVOKE_PATH, dir / "qm-invoke");
   std::filesystem::permissions(dir / "qm-invoke", std::filesystem::perms::owner_all);
   const auto data = dir / "data";
-  const std::string command = "cd " + dir.path().string() + " && env -u LD_LIBRARY_PATH XDG_DATA_HOME=" +
-                              data.string() + " ./qm-invoke < /dev/null 2>&1";
+  const std::string command = "cd " + dir.path().string() +
+                              " && env -u LD_LIBRARY_PATH XDG_DATA_HOME=" + data.string() +
+                              " ./qm-invoke < /dev/null 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "app/output_root.h"
-#include "state/store.h"
 #include "call_command.h"
+#include "state/store.h"
 #include "support/invoke.h"
 #include "support/test_support.h"
 
@@ -62,13 +62,14 @@ class StoreCommands : public ::testing::Test {
 
 TEST_F(StoreCommands, SettingsOnAFreshState) {
   InvokeRun run = invoke({R"({"cmd":"settings"})"});
-  EXPECT_EQ(line_of(run, 1),
-            R"("ok": {"kinds":["ssn","email","phone","card","account","ein","dob","date","address"],"telemetry":true,"version":"0.1.7"})");
+  EXPECT_EQ(
+      line_of(run, 1),
+      R"("ok": {"kinds":["ssn","email","phone","card","account","ein","dob","date","address"],"telemetry":true,"version":"0.1.7"})");
 }
 
 TEST_F(StoreCommands, SetSettingsGovernsSettingsAndIsSaved) {
-  InvokeRun run = invoke({R"({"cmd":"set_settings","args":{"telemetry":false,"other":1}})", R"({"cmd":"settings"})"},
-                         true);
+  InvokeRun run =
+      invoke({R"({"cmd":"set_settings","args":{"telemetry":false,"other":1}})", R"({"cmd":"settings"})"}, true);
   EXPECT_EQ(line_of(run, 1), R"("ok": null)");
   EXPECT_EQ(answer(run, 2)["ok"]["telemetry"], false);
   EXPECT_EQ(state_on_disk(sandbox_)["telemetry"], false);

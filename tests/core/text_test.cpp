@@ -16,9 +16,9 @@ TEST(LossyUtf8, KeepsWellFormedTextByteForByte) {
   const std::string cases[] = {
       "",
       "plain ASCII",
-      "caf\xC3\xA9",                 // two bytes
-      "\xE2\x82\xAC 20",             // three bytes
-      "\xF0\x9F\x93\x84.pdf",        // four bytes
+      "caf\xC3\xA9",                    // two bytes
+      "\xE2\x82\xAC 20",                // three bytes
+      "\xF0\x9F\x93\x84.pdf",           // four bytes
       "\xEF\xBF\xBF \xF4\x8F\xBF\xBF",  // the last scalar values of a plane and of the code space
       std::string("nul\0inside", 10),
   };
@@ -30,11 +30,17 @@ TEST(LossyUtf8, ReplacesEachBrokenSequenceAndKeepsWhatFollows) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a\xFF" "b", "a" + kReplacement + "b"},                 // a byte that never starts a sequence
-      {"\x80" "x", kReplacement + "x"},                        // a lone continuation byte
-      {"\xE2\x82" "A", kReplacement + "A"},                    // cut short before another character
-      {"end\xF0\x9F\x93", "end" + kReplacement},               // cut short at the end
-      {"\xC3\xA9\xC3", "\xC3\xA9" + kReplacement},             // a good character, then a cut one
+      {"a\xFF"
+       "b",
+       "a" + kReplacement + "b"},  // a byte that never starts a sequence
+      {"\x80"
+       "x",
+       kReplacement + "x"},  // a lone continuation byte
+      {"\xE2\x82"
+       "A",
+       kReplacement + "A"},                         // cut short before another character
+      {"end\xF0\x9F\x93", "end" + kReplacement},    // cut short at the end
+      {"\xC3\xA9\xC3", "\xC3\xA9" + kReplacement},  // a good character, then a cut one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -46,7 +52,7 @@ TEST(LossyUtf8, RefusesOverlongSurrogateAndOutOfRangeForms) {
   // Each of these decodes to a value by arithmetic alone, so a decoder that only counts
   // continuation bytes would let them through.
   const std::string cases[] = {
-      "\xC0\xAF",          // overlong "/"
+      "\xC0\xAF",  // overlong "/"
       "\xC1\xBF",
       "\xE0\x80\xAF",      // overlong in three bytes
       "\xF0\x80\x80\xAF",  // overlong in four bytes
@@ -72,10 +78,19 @@ TEST(TrimUnicode, TrimsEveryKindOfWhiteSpaceAtBothEndsOnly) {
       {"", ""},
       {" \t\n\r\v\f", ""},
       {"  Privileged  ", "Privileged"},
-      {"\xC2\xA0" "No\xC2\xA0" "Space\xE3\x80\x80", "No\xC2\xA0" "Space"},  // no-break and ideographic
-      {"\xE2\x80\xA8x\xE2\x80\xAF", "x"},                                   // line separator, narrow no-break
-      {"\xC2\x85" "a b\xE1\x9A\x80", "a b"},                                // next line, ogham space
-      {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},                            // zero-width space is no white space
+      {"\xC2\xA0"
+       "No\xC2\xA0"
+       "Space\xE3\x80\x80",
+       "No\xC2\xA0"
+       "Space"},                           // no-break and ideographic
+      {"\xE2\x80\xA8x\xE2\x80\xAF", "x"},  // line separator, narrow no-break
+      {"\xC2\x85"
+       "a b\xE1\x9A\x80",
+       "a b"},  // next line, ogham space
+      {"\xE2\x80\x8B"
+       "x",
+       "\xE2\x80\x8B"
+       "x"},  // zero-width space is no white space
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -95,8 +110,12 @@ TEST(AppendUtf8, WritesTheShortestFormAtEachLengthBoundary) {
     char32_t c;
     std::string out;
   } cases[] = {
-      {0x7F, "\x7F"},          {0x80, "\xC2\x80"},         {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},   {0x10000, "\xF0\x90\x80\x80"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
       {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {

@@ -97,9 +97,9 @@ json::Value produce_job(const std::string& path, const std::filesystem::path& ou
   const json::Value redaction = {{"page", 0},
                                  {"rects", json::Value::array({{{"x", 0.1}, {"y", 0.1}, {"w", 0.6}, {"h", 0.3}}})},
                                  {"label", kReason}};
-  const json::Value bates = {{"enabled", true}, {"prefix", kBatesPrefix}, {"start", 1},  {"digits", 6},
-                             {"suffix", ""},    {"position", "br"},       {"size", 10},  {"margin", 18},
-                             {"legend", kLegend}};
+  const json::Value bates = {{"enabled", true}, {"prefix", kBatesPrefix}, {"start", 1},
+                             {"digits", 6},     {"suffix", ""},           {"position", "br"},
+                             {"size", 10},      {"margin", 18},           {"legend", kLegend}};
   return {{"docs", json::Value::array({{{"path", path}, {"redactions", json::Value::array({redaction})}}})},
           {"bates", bates},
           {"out_dir", out_dir.string()},
@@ -111,7 +111,7 @@ json::Value produce_job(const std::string& path, const std::filesystem::path& ou
 struct FileRun {
   std::string open_error;  // empty when the file opened
   std::size_t pages = 0;
-  std::string produced;    // the produced PDF, when the production succeeded
+  std::string produced;  // the produced PDF, when the production succeeded
   bool produced_pages = false;
 };
 
@@ -280,7 +280,6 @@ void Corpus::audit(const FileRun& run, const std::filesystem::path& work) {
   const std::string page_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(foreign_text(split_words(page_text)), "")
       << "pdftotext finds source text on the redacted page of the produced file";
-
 }
 
 // Whether the pages of a file listed with a password can be read only with it, as qpdf sees

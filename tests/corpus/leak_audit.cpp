@@ -11,19 +11,19 @@ namespace {
 // Keys that only ever hold source matter a production must drop.
 const std::set<std::string>& forbidden_keys() {
   static const std::set<std::string> keys = {
-      "/Metadata",       // XMP: of the catalog, a page or any object
-      "/Outlines",       // bookmarks
-      "/Names",          // name trees: attachments, JavaScript, destinations
-      "/EmbeddedFiles",  //
-      "/EF",             // embedded file of a file specification
-      "/AcroForm",       // interactive form
-      "/XFA",            //
-      "/JavaScript",     //
-      "/JS",             //
-      "/OpenAction",     // actions run on opening
-      "/AA",             // additional actions (document, page, field)
-      "/Annots",         // annotations: widgets, links, attachments, comments
-      "/StructTreeRoot", // tagged structure with the source's alternate texts
+      "/Metadata",        // XMP: of the catalog, a page or any object
+      "/Outlines",        // bookmarks
+      "/Names",           // name trees: attachments, JavaScript, destinations
+      "/EmbeddedFiles",   //
+      "/EF",              // embedded file of a file specification
+      "/AcroForm",        // interactive form
+      "/XFA",             //
+      "/JavaScript",      //
+      "/JS",              //
+      "/OpenAction",      // actions run on opening
+      "/AA",              // additional actions (document, page, field)
+      "/Annots",          // annotations: widgets, links, attachments, comments
+      "/StructTreeRoot",  // tagged structure with the source's alternate texts
   };
   return keys;
 }
@@ -57,8 +57,8 @@ void visit(const json::Value& v, const std::string& where, std::vector<std::stri
 
 QpdfJson qpdf_json(const std::filesystem::path& path) {
   QpdfJson result;
-  const ToolRun run = run_tool({"qpdf", "--json=2", "--json-stream-data=none", path.string()},
-                               std::chrono::seconds(120));
+  const ToolRun run =
+      run_tool({"qpdf", "--json=2", "--json-stream-data=none", path.string()}, std::chrono::seconds(120));
   // qpdf exits with 3 for warnings; its report is still complete.
   if (!run.started || run.timed_out || (run.exit_code != 0 && run.exit_code != 3)) {
     result.error = "qpdf --json failed (exit " + std::to_string(run.exit_code) + "): " + run.err;
@@ -82,8 +82,7 @@ std::vector<std::string> carried_over(const json::Value& report) {
   if (report.contains("attachments") && report["attachments"].is_object() && !report["attachments"].empty()) {
     found.push_back("document: attachments");
   }
-  if (report.contains("acroform") && report["acroform"].is_object() &&
-      report["acroform"].value("hasacroform", false)) {
+  if (report.contains("acroform") && report["acroform"].is_object() && report["acroform"].value("hasacroform", false)) {
     found.push_back("document: interactive form");
   }
   // Then every object, the trailer included.

@@ -45,9 +45,10 @@ TEST(LeakAudit, AcceptsTheEnginesOwnInformationAndNothingElse) {
                            {"obj:3 0 R", {{"value", std::move(info)}}}};
     return json::Value{{"qpdf", json::Value::array({json::Value::object(), std::move(objects)})}};
   };
-  EXPECT_TRUE(carried_over(with_info({{"/Creator", "u:PDFium"}, {"/Producer", "u:PDFium"},
-                                      {"/CreationDate", "u:D:20260101000000"}}))
-                  .empty());
+  EXPECT_TRUE(
+      carried_over(
+          with_info({{"/Creator", "u:PDFium"}, {"/Producer", "u:PDFium"}, {"/CreationDate", "u:D:20260101000000"}}))
+          .empty());
   EXPECT_THAT(carried_over(with_info({{"/Creator", "u:PDFium"}, {"/Title", "u:Merger plan"}})),
               Contains(HasSubstr("/Title")));
   EXPECT_THAT(carried_over(with_info({{"/Producer", "u:Other tool"}})), Contains(HasSubstr("/Producer")));

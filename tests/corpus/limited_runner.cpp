@@ -120,10 +120,14 @@ LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits, std::vec
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err, 2);
-    struct rlimit no_core {0, 0};
+    struct rlimit no_core {
+      0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &no_core);
     if (limits.address_space_bytes) {
-      struct rlimit as {limits.address_space_bytes, limits.address_space_bytes};
+      struct rlimit as {
+        limits.address_space_bytes, limits.address_space_bytes
+      };
       ::setrlimit(RLIMIT_AS, &as);
     }
     ::execve(argv[0], argv.data(), envp.data());
@@ -240,9 +244,11 @@ CallOutcome LimitedRunner::call(const std::string& command, const json::Value& a
       dead_ = outcome.detail;
       return outcome;
     }
-    struct pollfd p {from_child_, POLLIN, 0};
-    const int wait_ms = static_cast<int>(std::min<long long>(
-        50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1));
+    struct pollfd p {
+      from_child_, POLLIN, 0
+    };
+    const int wait_ms = static_cast<int>(
+        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1));
     if (::poll(&p, 1, wait_ms) <= 0) continue;
     const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
     if (n > 0) {
@@ -301,7 +307,9 @@ std::string LimitedRunner::finish() {
     }
     // Drain output so that the child never blocks on a full pipe while ending.
     char buffer[4096];
-    struct pollfd p {from_child_, POLLIN, 0};
+    struct pollfd p {
+      from_child_, POLLIN, 0
+    };
     if (::poll(&p, 1, 20) > 0) {
       const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
       if (n > 0) {

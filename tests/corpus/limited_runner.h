@@ -39,9 +39,9 @@ RunLimits default_limits();
 struct CallOutcome {
   enum class Kind { kOk, kBytes, kError, kHung, kCrashed, kOverMemory, kGarbled };
   Kind kind = Kind::kGarbled;
-  json::Value answer;                // the whole answer line when one came
-  std::vector<json::Value> events;   // event lines printed before the answer
-  std::string detail;                // what went wrong, for the failure message
+  json::Value answer;               // the whole answer line when one came
+  std::vector<json::Value> events;  // event lines printed before the answer
+  std::string detail;               // what went wrong, for the failure message
   std::chrono::milliseconds took{0};
 
   bool answered() const { return kind == Kind::kOk || kind == Kind::kBytes || kind == Kind::kError; }
@@ -85,7 +85,7 @@ class LimitedRunner {
   int from_child_ = -1;
   std::string pending_;  // output read but not yet split into lines
   long next_id_ = 1;
-  std::string dead_;     // why the child is gone, once it is
+  std::string dead_;  // why the child is gone, once it is
 };
 
 }  // namespace qm::test

@@ -50,14 +50,22 @@ TEST(ScanPage, RulesInCatalogueOrderThenTermsInTermOrder) {
       "SSN 123-45-6789, other 666-12-3456\n"
       "Bank account No: 004471829911\n"
       "Casey wrote on 03/02/2026 to casey";
-  const std::vector<Hit> hits = scan(text, {"date", "account", "dob", "ssn", "ssn"}, {"casey", "re:\\d{4}\\b", "casey"});
-  const std::vector<Seen> expected = {
-      {"ssn", "123-45-6789"},       // 666-12-3456 is rejected by the validator
-      {"account", "004471829911"},  // group 1 only
-      {"dob", "04/12/1987"},         {"date", "04/12/1987"}, {"date", "03/02/2026"},
-      {"term", "Casey"},             {"term", "casey"},
-      {"term", "1987"},              {"term", "6789"},       {"term", "3456"}, {"term", "9911"}, {"term", "2026"},
-      {"term", "Casey"},             {"term", "casey"}};
+  const std::vector<Hit> hits =
+      scan(text, {"date", "account", "dob", "ssn", "ssn"}, {"casey", "re:\\d{4}\\b", "casey"});
+  const std::vector<Seen> expected = {{"ssn", "123-45-6789"},       // 666-12-3456 is rejected by the validator
+                                      {"account", "004471829911"},  // group 1 only
+                                      {"dob", "04/12/1987"},
+                                      {"date", "04/12/1987"},
+                                      {"date", "03/02/2026"},
+                                      {"term", "Casey"},
+                                      {"term", "casey"},
+                                      {"term", "1987"},
+                                      {"term", "6789"},
+                                      {"term", "3456"},
+                                      {"term", "9911"},
+                                      {"term", "2026"},
+                                      {"term", "Casey"},
+                                      {"term", "casey"}};
   EXPECT_EQ(seen(hits), expected);
 }
 
@@ -107,11 +115,12 @@ TEST(HitJson, KeysInOrderAndShortestFloats) {
       Hit{3, "ssn", "a\"b\\c", {Rect{0.5f, 0.25f, 0.1f, 1}, Rect{0, 0, 0, 0}}, 0.95f},
       Hit{65535, "term", "\xC3\xA9", {Rect{}}, 1.0f},
   };
-  EXPECT_EQ(serialize_hits(hits),
-            R"([{"page":3,"kind":"ssn","text":"a\"b\\c","rects":[{"x":0.5,"y":0.25,"w":0.1,"h":1.0},)"
-            R"({"x":0.0,"y":0.0,"w":0.0,"h":0.0}],"conf":0.95},)"
-            "{\"page\":65535,\"kind\":\"term\",\"text\":\"\xC3\xA9\",\"rects\":[{\"x\":0.0,\"y\":0.0,\"w\":0.0,\"h\":0.0}],"
-            "\"conf\":1.0}]");
+  EXPECT_EQ(
+      serialize_hits(hits),
+      R"([{"page":3,"kind":"ssn","text":"a\"b\\c","rects":[{"x":0.5,"y":0.25,"w":0.1,"h":1.0},)"
+      R"({"x":0.0,"y":0.0,"w":0.0,"h":0.0}],"conf":0.95},)"
+      "{\"page\":65535,\"kind\":\"term\",\"text\":\"\xC3\xA9\",\"rects\":[{\"x\":0.0,\"y\":0.0,\"w\":0.0,\"h\":0.0}],"
+      "\"conf\":1.0}]");
   EXPECT_EQ(serialize_hits({}), "[]");
   std::string out;
   Hit{0, "date", "x", {Rect{}}, 0.4f}.serialize(out);

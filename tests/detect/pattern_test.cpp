@@ -36,27 +36,44 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, Dialect,
     ::testing::Values(
         // Unicode classes: Arabic-Indic digits, no-break space, letters outside ASCII.
-        DialectCase{R"(\d+)", false, "ab\xD9\xA1\xD9\xA2" "3", V{"\xD9\xA1\xD9\xA2" "3"}},
-        DialectCase{R"(a\sb)", false, "a\xC2\xA0" "b a\xE3\x80\x80" "b", V{"a\xC2\xA0" "b", "a\xE3\x80\x80" "b"}},
-        DialectCase{R"(\w+)", false, "Stra\xC3\x9F" "e!", V{"Stra\xC3\x9F" "e"}},
+        DialectCase{R"(\d+)", false,
+                    "ab\xD9\xA1\xD9\xA2"
+                    "3",
+                    V{"\xD9\xA1\xD9\xA2"
+                      "3"}},
+        DialectCase{R"(a\sb)", false,
+                    "a\xC2\xA0"
+                    "b a\xE3\x80\x80"
+                    "b",
+                    V{"a\xC2\xA0"
+                      "b",
+                      "a\xE3\x80\x80"
+                      "b"}},
+        DialectCase{R"(\w+)", false,
+                    "Stra\xC3\x9F"
+                    "e!",
+                    V{"Stra\xC3\x9F"
+                      "e"}},
         DialectCase{R"(\bx)", false, "\xC3\xA9x x", V{"x"}},
         // Case-sensitive unless asked; simple case folding takes the Kelvin sign and long s.
         DialectCase{"kiss", false, "KISS kiss", V{"kiss"}},
-        DialectCase{"kiss", true, "KISS \xE2\x84\xAA" "i\xC5\xBFs", V{"KISS", "\xE2\x84\xAA" "i\xC5\xBFs"}},
+        DialectCase{"kiss", true,
+                    "KISS \xE2\x84\xAA"
+                    "i\xC5\xBFs",
+                    V{"KISS",
+                      "\xE2\x84\xAA"
+                      "i\xC5\xBFs"}},
         DialectCase{"(?i)[A-Z]+", false, "abc", V{"abc"}},
         DialectCase{"\xC3\xA9t\xC3\xA9", true, "\xC3\x89T\xC3\x89", V{"\xC3\x89T\xC3\x89"}},
         // "." stops at a line feed only; "^" and "$" are the ends of the text.
-        DialectCase{"a.b", false, "a\nb a\rb", V{"a\rb"}},
-        DialectCase{"^b|c$", false, "a\nb\nc\n", V{}},
+        DialectCase{"a.b", false, "a\nb a\rb", V{"a\rb"}}, DialectCase{"^b|c$", false, "a\nb\nc\n", V{}},
         DialectCase{"^a|c$", false, "a\nb\nc", V{"a", "c"}},
         // Leftmost-first: the earlier alternative wins, not the longer one.
-        DialectCase{"ab|abcd", false, "abcd", V{"ab"}},
-        DialectCase{"a+", false, "aaa baa", V{"aaa", "aa"}},
+        DialectCase{"ab|abcd", false, "abcd", V{"ab"}}, DialectCase{"a+", false, "aaa baa", V{"aaa", "aa"}},
         // White space in a pattern is significant.
         DialectCase{"a b", false, "ab a b", V{"a b"}},
         // Empty matches advance by whole characters and do not hide a later match.
-        DialectCase{"", false, "\xC3\xA9x", V{"", "", ""}},
-        DialectCase{"x*", false, "\xC3\xA9xx", V{"", "xx", ""}},
+        DialectCase{"", false, "\xC3\xA9x", V{"", "", ""}}, DialectCase{"x*", false, "\xC3\xA9xx", V{"", "xx", ""}},
         DialectCase{"a*|b", false, "b", V{"", "b", ""}}));
 
 TEST(PatternCompile, SyntaxFaultNamesTheFaultAndMarksItsPlace) {

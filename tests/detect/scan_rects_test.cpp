@@ -66,8 +66,7 @@ TEST(ScanRects, SameLineNeedsCentresCloserThanHalfTheTallerBox) {
 
 TEST(ScanRects, OnlyTheLastRectangleIsMergedInto) {
   // Columns: line 1, line 2, then back to line 1 starts a third rectangle.
-  const std::vector<Rect> r =
-      pdf::span_line_rects(boxes({Rect{0, 0, 1, 1}, Rect{0, 2, 1, 1}, Rect{1, 0, 1, 1}}), 0, 3);
+  const std::vector<Rect> r = pdf::span_line_rects(boxes({Rect{0, 0, 1, 1}, Rect{0, 2, 1, 1}, Rect{1, 0, 1, 1}}), 0, 3);
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[2], (Rect{1, 0, 1, 1}));
 }

@@ -49,18 +49,16 @@ TEST_P(TermMatches, FindsExactlyTheseTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TermMatches,
-    ::testing::Values(
-        TermCase{"  re:\\d+  ", "a 12 b 345", V{"12", "345"}},
-        TermCase{"re:", "abc", V{}},
-        TermCase{"Re:abc", "RE:ABC re:abc reabc", V{"RE:ABC", "re:abc"}},
-        TermCase{"a.b", "a.b A.B axb", V{"a.b", "A.B"}},
-        TermCase{"one  two", "one two one\ntwo one  two", V{"one  two"}},
-        TermCase{"re:Case No\\. \\d+", "case no. 12", V{"case no. 12"}},
-        TermCase{"C++ (v2) [draft] {x} a|b ^$ ~#&?*\\", "c++ (V2) [DRAFT] {X} A|B ^$ ~#&?*\\",
-                 V{"c++ (V2) [DRAFT] {X} A|B ^$ ~#&?*\\"}},
-        TermCase{"Casey R. Holloway", "Claimant: CASEY R. HOLLOWAY", V{"CASEY R. HOLLOWAY"}},
-        // Inner white space stays as typed; only the ends are trimmed.
-        TermCase{"\xC2\xA0 privileged\t", "(privileged):", V{"privileged"}}));
+    ::testing::Values(TermCase{"  re:\\d+  ", "a 12 b 345", V{"12", "345"}}, TermCase{"re:", "abc", V{}},
+                      TermCase{"Re:abc", "RE:ABC re:abc reabc", V{"RE:ABC", "re:abc"}},
+                      TermCase{"a.b", "a.b A.B axb", V{"a.b", "A.B"}},
+                      TermCase{"one  two", "one two one\ntwo one  two", V{"one  two"}},
+                      TermCase{"re:Case No\\. \\d+", "case no. 12", V{"case no. 12"}},
+                      TermCase{"C++ (v2) [draft] {x} a|b ^$ ~#&?*\\", "c++ (V2) [DRAFT] {X} A|B ^$ ~#&?*\\",
+                               V{"c++ (V2) [DRAFT] {X} A|B ^$ ~#&?*\\"}},
+                      TermCase{"Casey R. Holloway", "Claimant: CASEY R. HOLLOWAY", V{"CASEY R. HOLLOWAY"}},
+                      // Inner white space stays as typed; only the ends are trimmed.
+                      TermCase{"\xC2\xA0 privileged\t", "(privileged):", V{"privileged"}}));
 
 TEST(CompileTerms, InvalidPatternNamesTheTermAsTypedAndTheFault) {
   Result<std::vector<TermPattern>> t = compile_terms({"fine", "  re:(  ", "re:[never looked at"});

@@ -38,10 +38,12 @@ TEST(EngineErrorText, KindsAndDetails) {
       {EngineError::page_index_out_of_bounds(), "PageIndexOutOfBounds"},
       {EngineError::image(), "ImageError"},
       {EngineError::io(ENOENT),
-       "IoError(\n    Os {\n        code: 2,\n        kind: NotFound,\n        message: \"No such file or directory\",\n"
+       "IoError(\n    Os {\n        code: 2,\n        kind: NotFound,\n        message: \"No such file or "
+       "directory\",\n"
        "    },\n)"},
       {EngineError::io(EACCES),
-       "IoError(\n    Os {\n        code: 13,\n        kind: PermissionDenied,\n        message: \"Permission denied\",\n"
+       "IoError(\n    Os {\n        code: 13,\n        kind: PermissionDenied,\n        message: \"Permission "
+       "denied\",\n"
        "    },\n)"},
   };
   for (const Case& c : cases) EXPECT_EQ(pdf::engine_error_text(c.error), c.text);
@@ -51,8 +53,8 @@ TEST_F(EngineDocumentTest, OpenFailuresAnswerTheTwoUserTexts) {
   write_bytes(dir / "empty.pdf", "");
   write_bytes(dir / "garbage.pdf", "this is not a PDF at all, only some words\n");
   write_text_pdf(dir / "plain.pdf", {TestPage{612, 792, {{"secret"}}}});
-  run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" +
-           (dir / "locked.pdf").string() + "'");
+  run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" + (dir / "locked.pdf").string() +
+           "'");
 
   struct Case {
     std::filesystem::path path;
@@ -227,8 +229,8 @@ TEST_F(EngineDocumentTest, DocumentReadsItsFileOnDemandUntilClosed) {
 TEST_F(EngineDocumentTest, ConcurrentOpenFailuresKeepTheirOwnTexts) {
   write_bytes(dir / "garbage.pdf", "not a PDF\n");
   write_text_pdf(dir / "plain.pdf", {TestPage{}});
-  run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" +
-           (dir / "locked.pdf").string() + "'");
+  run_tool("qpdf --encrypt user owner 256 -- '" + (dir / "plain.pdf").string() + "' '" + (dir / "locked.pdf").string() +
+           "'");
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {

@@ -94,15 +94,15 @@ TEST(RasterSize, BudgetKeepsOrdinaryPagesAndBoundsExtremeOnes) {
     int width;
     bool intact;
   } cases[] = {
-      {612, 792, 4000, true},       // letter
-      {612, 1008, 4000, true},      // legal
-      {595, 842, 4000, true},       // A4
-      {612, 1008, 5100, true},      // legal at 600 dpi
-      {14400, 14400, 4000, true},   // the largest square page
-      {14400, 3, 4000, true},       // a ribbon: one row
-      {612, 14400, 4000, false},    // tall: pixel budget
-      {612, 5000, 5100, false},     // tall within the side limit: the height counts
-      {3, 14400, 4000, false},      // extreme: side limit
+      {612, 792, 4000, true},      // letter
+      {612, 1008, 4000, true},     // legal
+      {595, 842, 4000, true},      // A4
+      {612, 1008, 5100, true},     // legal at 600 dpi
+      {14400, 14400, 4000, true},  // the largest square page
+      {14400, 3, 4000, true},      // a ribbon: one row
+      {612, 14400, 4000, false},   // tall: pixel budget
+      {612, 5000, 5100, false},    // tall within the side limit: the height counts
+      {3, 14400, 4000, false},     // extreme: side limit
       {200, 14400, 4000, false},
   };
   for (const Case& c : cases) {

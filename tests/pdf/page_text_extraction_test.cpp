@@ -30,14 +30,13 @@ class PageTextTest : public ::testing::Test {
   TempDir dir;
 };
 
-std::size_t utf8_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
+std::size_t utf8_length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
 TEST_F(PageTextTest, OffsetsFollowUtf8AndWhiteSpaceHasNoBox) {
   // The engine's own writer cannot place a non-breaking space; the stream holds WinAnsi bytes.
   write_bytes(dir / "t.pdf", content_stream_pdf("BT /F1 12 Tf 72 720 Td (H\xE9llo w\xF6rld) Tj ET\n"
-                                                "BT /F1 12 Tf 72 690 Td (a\xA0" "b) Tj ET"));
+                                                "BT /F1 12 Tf 72 690 Td (a\xA0"
+                                                "b) Tj ET"));
   pdf::PageText t = text_of(dir / "t.pdf");
   ASSERT_NE(t.text.find("H\xC3\xA9llo w\xC3\xB6rld"), std::string::npos) << t.text;
   // The engine reports the non-breaking space as a plain space.

@@ -29,10 +29,12 @@ TEST(PageWords, WhiteSpaceSetSplitsWords) {
     const char* separator;
     bool splits;
   } cases[] = {
-      {" ", true},        {"\n", true},           {"\t", true},
-      {"\xC2\xA0", true},  // U+00A0 no-break space
-      {"\xE3\x80\x80", true},  // U+3000 ideographic space
-      {"\xE2\x80\xAF", true},  // U+202F narrow no-break space
+      {" ", true},
+      {"\n", true},
+      {"\t", true},
+      {"\xC2\xA0", true},       // U+00A0 no-break space
+      {"\xE3\x80\x80", true},   // U+3000 ideographic space
+      {"\xE2\x80\xAF", true},   // U+202F narrow no-break space
       {"\xE2\x80\x8B", false},  // U+200B zero-width space is not white space
       {"-", false},
   };
@@ -65,8 +67,8 @@ TEST(PageWords, WordsWithoutBoxesAreLeftOutAndPartlyBoxedWordsKeepTheirText) {
 TEST(PageWords, UnionCoversBothLinesAndIsNotClamped) {
   // A word broken over two lines without reported white space; its second part sits partly
   // outside the displayed page.
-  const pdf::PageText t = page_text({{"a", box(0.8f, 0.1f)}, {"b", box(0.9f, 0.1f)}, {"c", box(-0.05f, 0.2f)},
-                                     {"d", box(0.99f, 0.2f, 0.03f)}});
+  const pdf::PageText t = page_text(
+      {{"a", box(0.8f, 0.1f)}, {"b", box(0.9f, 0.1f)}, {"c", box(-0.05f, 0.2f)}, {"d", box(0.99f, 0.2f, 0.03f)}});
   const auto words = pdf::words_of(t);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].t, "abcd");
@@ -85,10 +87,10 @@ TEST(PageWords, EmptyTextHasNoWordsAndSerializesCompactly) {
 
 TEST(SpanLineRects, MergesWhileOnTheSameLineAndStartsAgainOnReturn) {
   const pdf::PageText t = page_text({{"a", box(0.1f, 0.1f)},
-                                     {"b", box(0.2f, 0.105f)},   // same line, slightly lower
+                                     {"b", box(0.2f, 0.105f)},  // same line, slightly lower
                                      {" ", std::nullopt},
-                                     {"c", box(0.1f, 0.3f)},     // next line
-                                     {"d", box(0.3f, 0.1f)}});   // back to the first line
+                                     {"c", box(0.1f, 0.3f)},    // next line
+                                     {"d", box(0.3f, 0.1f)}});  // back to the first line
   const auto lines = pdf::span_line_rects(t, 0, t.text.size());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_FLOAT_EQ(lines[0].x, 0.1f);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 #include "pdf/engine_document.h"
 #include "pdf/page_text_extraction.h"
@@ -100,7 +100,8 @@ TEST_F(SampleDocumentTest, SlotsStandOnTheirBaselines) {
     const pdf::SamplePage& layout = pdf::sample_pages()[p];
     std::set<long> expected;
     for (std::size_t i = 0; i < layout.slots.size(); ++i) {
-      if (!layout.slots[i].empty()) expected.insert(std::lround(pdf::sample_baseline(layout.height, static_cast<int>(i)) * 100));
+      if (!layout.slots[i].empty())
+        expected.insert(std::lround(pdf::sample_baseline(layout.height, static_cast<int>(i)) * 100));
     }
     EXPECT_EQ(starts[p], expected) << "page " << p;
   }
@@ -127,7 +128,8 @@ TEST_F(SampleDocumentTest, OnlyTheFirstSlotOfEachPageIsBold) {
 TEST_F(SampleDocumentTest, ContactLineHoldsAMatchingEmailAddress) {
   const std::string& contact = pdf::sample_pages()[0].slots[7];
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(contact, m, std::regex(R"(\b[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}\b)", std::regex::icase)));
+  ASSERT_TRUE(
+      std::regex_search(contact, m, std::regex(R"(\b[a-z0-9._%+-]+@[a-z0-9.-]+\.[a-z]{2,}\b)", std::regex::icase)));
   EXPECT_TRUE(contact.starts_with("Email: " + m.str() + "    Phone: (555) 201-4477")) << contact;
 }
 

@@ -30,8 +30,16 @@ TEST(MirroredPosition, PutsTheLegendOnTheOtherSide) {
   struct Case {
     const char* position;
     const char* mirrored;
-  } cases[] = {{"tl", "tr"}, {"tr", "tl"}, {"tc", "tl"}, {"bl", "br"}, {"br", "bl"}, {"bc", "bl"},
-               {"", "l"},    {"l", "lr"},  {"\xC3\xA9l", "\xC3\xA9r"}, {"\xC3\xA9", "\xC3\xA9l"}};
+  } cases[] = {{"tl", "tr"},
+               {"tr", "tl"},
+               {"tc", "tl"},
+               {"bl", "br"},
+               {"br", "bl"},
+               {"bc", "bl"},
+               {"", "l"},
+               {"l", "lr"},
+               {"\xC3\xA9l", "\xC3\xA9r"},
+               {"\xC3\xA9", "\xC3\xA9l"}};
   for (const Case& c : cases) EXPECT_EQ(mirrored_position(c.position), c.mirrored) << c.position;
 }
 

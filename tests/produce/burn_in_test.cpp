@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/jpeg.h"
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/copied_pages.h"
-#include "core/jpeg.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -170,10 +170,10 @@ TEST_F(BurnIn, ReasonIsDrawnOnlyWhenItFits) {
     const char* label;
     bool drawn;
   } cases[] = {
-      {10, 20, "A", false},                           // usable width 6
-      {12, 20, "A", true},                            // usable width 8
-      {40, 20, "   ", false},                         // blank reason
-      {300, 20, "  Attorney-client  ", true},         // trimmed
+      {10, 20, "A", false},                                // usable width 6
+      {12, 20, "A", true},                                 // usable width 8
+      {40, 20, "   ", false},                              // blank reason
+      {300, 20, "  Attorney-client  ", true},              // trimmed
       {60, 20, "A rather long privileged reason", false},  // shrunk below 4 points
       {150, 20, "A rather long privileged reason", true},  // shrunk to fit
   };

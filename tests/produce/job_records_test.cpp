@@ -15,7 +15,8 @@ json::Value parse(const std::string& text) {
 
 const char* kBates = R"({"enabled":true,"prefix":"DOC","start":1,"digits":6,"position":"br","size":10,"margin":18})";
 
-std::string job_with(const std::string& docs, const std::string& bates = kBates, const std::string& rest = R"("out_dir":"","name_by_bates":false,"dpi":300)") {
+std::string job_with(const std::string& docs, const std::string& bates = kBates,
+                     const std::string& rest = R"("out_dir":"","name_by_bates":false,"dpi":300)") {
   return R"({"docs":)" + docs + R"(,"bates":)" + bates + "," + rest + "}";
 }
 
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"NullJob", "null", "invalid type: null, expected struct Job"},
         ErrorCase{"StringJob", R"("x")", "invalid type: string \"x\", expected struct Job"},
-        ErrorCase{"MissingDpi", R"({"docs":[],"bates":)" + std::string(kBates) + R"(,"out_dir":"","name_by_bates":false})",
+        ErrorCase{"MissingDpi",
+                  R"({"docs":[],"bates":)" + std::string(kBates) + R"(,"out_dir":"","name_by_bates":false})",
                   "missing field `dpi`"},
         ErrorCase{"MissingDocsAndDpiNamesDocs",
                   R"({"bates":)" + std::string(kBates) + R"(,"out_dir":"","name_by_bates":false})",
@@ -55,14 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid type: floating point `300.0`, expected u16"},
         ErrorCase{"DpiNegativeZero", job_with("[]", kBates, R"("out_dir":"","name_by_bates":false,"dpi":-0)"),
                   "invalid type: floating point `-0.0`, expected u16"},
-        ErrorCase{"StartNegative", job_with("[]", R"({"enabled":true,"prefix":"","start":-1,"digits":6,"position":"br","size":10,"margin":18})"),
-                  "invalid value: integer `-1`, expected u64"},
-        ErrorCase{"DigitsNegative", job_with("[]", R"({"enabled":true,"prefix":"","start":1,"digits":-3,"position":"br","size":10,"margin":18})"),
-                  "invalid value: integer `-3`, expected usize"},
-        ErrorCase{"SizeString", job_with("[]", R"({"enabled":true,"prefix":"","start":1,"digits":6,"position":"br","size":"10","margin":18})"),
-                  "invalid type: string \"10\", expected f32"},
-        ErrorCase{"SuffixNullIsNotAbsent", job_with("[]", R"({"enabled":true,"prefix":"","start":1,"digits":6,"suffix":null,"position":"br","size":10,"margin":18})"),
-                  "invalid type: null, expected a string"},
+        ErrorCase{
+            "StartNegative",
+            job_with("[]",
+                     R"({"enabled":true,"prefix":"","start":-1,"digits":6,"position":"br","size":10,"margin":18})"),
+            "invalid value: integer `-1`, expected u64"},
+        ErrorCase{
+            "DigitsNegative",
+            job_with("[]",
+                     R"({"enabled":true,"prefix":"","start":1,"digits":-3,"position":"br","size":10,"margin":18})"),
+            "invalid value: integer `-3`, expected usize"},
+        ErrorCase{
+            "SizeString",
+            job_with("[]",
+                     R"({"enabled":true,"prefix":"","start":1,"digits":6,"position":"br","size":"10","margin":18})"),
+            "invalid type: string \"10\", expected f32"},
+        ErrorCase{
+            "SuffixNullIsNotAbsent",
+            job_with(
+                "[]",
+                R"({"enabled":true,"prefix":"","start":1,"digits":6,"suffix":null,"position":"br","size":10,"margin":18})"),
+            "invalid type: null, expected a string"},
         ErrorCase{"BatesArrayOfFour", job_with("[]", R"([true,"P",1,6])"),
                   "invalid length 5, expected struct Bates with 9 elements"},
         ErrorCase{"JobArrayOfSix", R"([[],)" + std::string(kBates) + R"(,"",false,300,1])",
@@ -73,11 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid length 3, expected struct Rect with 4 elements"},
         ErrorCase{"RectArrayOfFive", job_with(R"([{"path":"a.pdf","redactions":[{"page":0,"rects":[[0,0,1,1,1]]}]}])"),
                   "invalid length 5, expected fewer elements in array"},
-        ErrorCase{"RectKeysAreCaseSensitive", job_with(R"([{"path":"a.pdf","redactions":[{"page":0,"rects":[{"X":0,"y":0,"w":1,"h":1}]}]}])"),
+        ErrorCase{"RectKeysAreCaseSensitive",
+                  job_with(R"([{"path":"a.pdf","redactions":[{"page":0,"rects":[{"X":0,"y":0,"w":1,"h":1}]}]}])"),
                   "missing field `x`"},
-        ErrorCase{"PageTooLargeDeepInside",
-                  job_with(R"([{"path":"a.pdf"},{"path":"b.pdf"},{"path":"c.pdf","redactions":[{"page":65536,"rects":[]}]}])"),
-                  "invalid value: integer `65536`, expected u16"},
+        ErrorCase{
+            "PageTooLargeDeepInside",
+            job_with(
+                R"([{"path":"a.pdf"},{"path":"b.pdf"},{"path":"c.pdf","redactions":[{"page":65536,"rects":[]}]}])"),
+            "invalid value: integer `65536`, expected u16"},
         ErrorCase{"DocsNotAList", job_with("{}"), "invalid type: map, expected a sequence"},
         ErrorCase{"BoolAsString", job_with("[]", kBates, R"("out_dir":"","name_by_bates":"true","dpi":300)"),
                   "invalid type: string \"true\", expected a boolean"}),
@@ -112,7 +130,8 @@ TEST(JobRecords, BatesArrayOfEightIsComplete) {
 }
 
 TEST(JobRecords, RepeatedKeyTakesTheLastOccurrence) {
-  auto b = Bates::deserialize(parse(R"({"enabled":true,"prefix":"A","prefix":"B","start":1,"digits":6,"position":"br","size":10,"margin":18})"));
+  auto b = Bates::deserialize(parse(
+      R"({"enabled":true,"prefix":"A","prefix":"B","start":1,"digits":6,"position":"br","size":10,"margin":18})"));
   ASSERT_TRUE(b.ok());
   EXPECT_EQ(b->prefix, "B");
 }

@@ -38,8 +38,7 @@ TEST(UniqueOutputPath, SkipsTakenNamesWithCounterBeforeExtension) {
 TEST(UniqueOutputPath, EmptyExtensionAddsNoDot) {
   test::TempDir dir;
   fs::create_directory(dir / "Production 2024-03-05 0907");
-  EXPECT_EQ(unique_output_path(dir.path(), "Production 2024-03-05 0907", ""),
-            dir / "Production 2024-03-05 0907 (2)");
+  EXPECT_EQ(unique_output_path(dir.path(), "Production 2024-03-05 0907", ""), dir / "Production 2024-03-05 0907 (2)");
 }
 
 TEST(UniqueOutputPath, FollowsSymbolicLinksSoADanglingLinkCountsAsFree) {

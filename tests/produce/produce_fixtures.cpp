@@ -60,34 +60,38 @@ std::string build_pdf(const FixtureDocument& doc) {
   for (const FixturePage& page : doc.pages) {
     std::string content;
     for (const FixtureLine& line : page.lines) {
-      content += "BT /F1 " + fmt(line.size) + " Tf " + fmt(line.x) + " " + fmt(line.y) + " Td (" + line.text +
-                 ") Tj ET\n";
+      content +=
+          "BT /F1 " + fmt(line.size) + " Tf " + fmt(line.x) + " " + fmt(line.y) + " Td (" + line.text + ") Tj ET\n";
     }
     const int contents = b.add_stream("", content);
     const int page_number = b.reserve();
     std::vector<int> annots;
     if (page.annotations) {
       const int ap = b.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 50]", "0 0 1 rg 0 0 200 50 re f");
-      annots.push_back(b.add("<< /Type /Annot /Subtype /Square /Rect [100 600 300 650] /F 4 /Contents "
-                             "(ANNOTSECRET square) /AP << /N " + ref(ap) + " >> >>"));
-      annots.push_back(b.add("<< /Type /Annot /Subtype /Text /Rect [400 600 420 620] /Contents (NOTESECRET "
-                             "comment) /Open true >>"));
+      annots.push_back(
+          b.add("<< /Type /Annot /Subtype /Square /Rect [100 600 300 650] /F 4 /Contents "
+                "(ANNOTSECRET square) /AP << /N " +
+                ref(ap) + " >> >>"));
+      annots.push_back(
+          b.add("<< /Type /Annot /Subtype /Text /Rect [400 600 420 620] /Contents (NOTESECRET "
+                "comment) /Open true >>"));
     }
     if (page.form_field) {
       const int ap = b.add_stream("/Type /XObject /Subtype /Form /BBox [0 0 200 50]", "1 0 0 rg 0 0 200 50 re f");
-      const int field = b.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /V (FIELDSECRET value) "
-                              "/Rect [100 500 300 550] /P " + ref(page_number) + " /F 4 /AP << /N " + ref(ap) +
-                              " >> >>");
+      const int field = b.add(
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field) /V (FIELDSECRET value) "
+          "/Rect [100 500 300 550] /P " +
+          ref(page_number) + " /F 4 /AP << /N " + ref(ap) + " >> >>");
       annots.push_back(field);
       fields.push_back(field);
     }
     std::string dict = "<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 " + fmt(page.width) + " " +
-                       fmt(page.height) + "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " +
-                       ref(font) + " >> >>";
+                       fmt(page.height) + "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " + ref(font) +
+                       " >> >>";
     if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
     if (page.page_data) {
-      const int xmp =
-          b.add_stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'>PAGEXMPSECRET</x:xmpmeta>");
+      const int xmp = b.add_stream("/Type /Metadata /Subtype /XML",
+                                   "<x:xmpmeta xmlns:x='adobe:ns:meta/'>PAGEXMPSECRET</x:xmpmeta>");
       const int js = b.add("<< /S /JavaScript /JS (app.alert\\('PAGEJSSECRET'\\);) >>");
       dict += " /Metadata " + ref(xmp) + " /AA << /O " + ref(js) + " >>";
     }
@@ -112,12 +116,13 @@ std::string build_pdf(const FixtureDocument& doc) {
   int info = 0;
   if (doc.document_data) {
     info = b.add("<< /Title (INFOSECRET title) /Author (INFOSECRET author) /Subject (INFOSECRET) >>");
-    const int xmp = b.add_stream("/Type /Metadata /Subtype /XML",
-                                 "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                                 "XMPSECRET</x:xmpmeta><?xpacket end='w'?>");
+    const int xmp =
+        b.add_stream("/Type /Metadata /Subtype /XML",
+                     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                     "XMPSECRET</x:xmpmeta><?xpacket end='w'?>");
     const int outline = b.reserve();
-    const int item = b.add("<< /Title (OUTLINESECRET) /Parent " + ref(outline) + " /Dest [" + ref(kids.front()) +
-                           " /Fit] >>");
+    const int item =
+        b.add("<< /Title (OUTLINESECRET) /Parent " + ref(outline) + " /Dest [" + ref(kids.front()) + " /Fit] >>");
     b.set(outline, "<< /Type /Outlines /First " + ref(item) + " /Last " + ref(item) + " /Count 1 >>");
     const int file = b.add_stream("/Type /EmbeddedFile", "ATTACHSECRET contents");
     const int spec = b.add("<< /Type /Filespec /F (secret.txt) /UF (secret.txt) /EF << /F " + ref(file) + " >> >>");
@@ -150,8 +155,10 @@ FixtureDocument text_document(int pages, const std::string& word) {
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -225,11 +232,12 @@ std::vector<BoxWord> bbox_words(const std::filesystem::path& pdf, int page) {
   std::string html = run_output("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                                 shell_quote(pdf.string()) + " -");
   std::vector<BoxWord> words;
-  std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+  std::regex word(
+      R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
-    words.push_back({m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
-                     std::stod(m[4].str())});
+    words.push_back(
+        {m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()), std::stod(m[4].str())});
   }
   return words;
 }

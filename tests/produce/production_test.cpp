@@ -41,7 +41,8 @@ class Production : public ::testing::Test {
   }
 
   Result<Report> run(const Job& j, const ProduceOptions& options = {}) {
-    return produce_body(j, [this](const ProduceProgress& p) { events_.push_back(p); }, options);
+    return produce_body(
+        j, [this](const ProduceProgress& p) { events_.push_back(p); }, options);
   }
 
   std::vector<std::string> folder_entries(const std::string& folder) {
@@ -127,13 +128,15 @@ TEST_F(Production, BatesNumbersRunAcrossDocumentsWithProgressAfterEveryPage) {
   EXPECT_EQ(test::read_bytes(report->log),
             "Bates Begin,Bates End,Pages,Redactions,Source File,Produced File,SHA-256,Responsive to Request,"
             "Description\n"
-            "ABC000001,ABC000003,3,1,alpha.pdf,ABC000001-ABC000003.pdf," + fa.sha256 + ",RFP 1,Contract\n"
-            "ABC000004,ABC000005,2,0,beta.pdf,ABC000004-ABC000005.pdf," + fb.sha256 + ",,\n");
+            "ABC000001,ABC000003,3,1,alpha.pdf,ABC000001-ABC000003.pdf," +
+                fa.sha256 +
+                ",RFP 1,Contract\n"
+                "ABC000004,ABC000005,2,0,beta.pdf,ABC000004-ABC000005.pdf," +
+                fb.sha256 + ",,\n");
   EXPECT_EQ(test::read_bytes(report->redaction_log),
             "Bates Number,Source File,Source Page,Reason\nABC000002,alpha.pdf,2,Privileged\n");
-  EXPECT_THAT(folder_entries(report->folder),
-              ElementsAre("ABC000001-ABC000003.pdf", "ABC000004-ABC000005.pdf", "Production log.csv",
-                          "Redaction log.csv"));
+  EXPECT_THAT(folder_entries(report->folder), ElementsAre("ABC000001-ABC000003.pdf", "ABC000004-ABC000005.pdf",
+                                                          "Production log.csv", "Redaction log.csv"));
 }
 
 TEST_F(Production, StampingOffStillNumbersAndNamesByStem) {
@@ -160,8 +163,10 @@ TEST_F(Production, LegendGoesToTheMirroredCornerAndBlankLegendIsNotDrawn) {
     const char* legend;
     bool legend_right;
     bool legend_top;
-  } cases[] = {{"br", "CONFIDENTIAL", false, false}, {"tl", "CONFIDENTIAL", true, true},
-               {"tc", "CONFIDENTIAL", false, true}, {"br", " \t ", false, false}};
+  } cases[] = {{"br", "CONFIDENTIAL", false, false},
+               {"tl", "CONFIDENTIAL", true, true},
+               {"tc", "CONFIDENTIAL", false, true},
+               {"br", " \t ", false, false}};
   for (const Case& c : cases) {
     Job j = job({doc_at(a)});
     j.bates.position = c.position;
@@ -173,10 +178,14 @@ TEST_F(Production, LegendGoesToTheMirroredCornerAndBlankLegendIsNotDrawn) {
     for (const auto& w : words) {
       if (w.text != "CONFIDENTIAL") continue;
       found = true;
-      if (c.legend_right) EXPECT_NEAR(w.x_max, 594, 3.0) << c.position;
-      else EXPECT_NEAR(w.x_min, 18, 1.5) << c.position;
-      if (c.legend_top) EXPECT_LT(w.y_max, 40) << c.position;
-      else EXPECT_GT(w.y_min, 750) << c.position;
+      if (c.legend_right)
+        EXPECT_NEAR(w.x_max, 594, 3.0) << c.position;
+      else
+        EXPECT_NEAR(w.x_min, 18, 1.5) << c.position;
+      if (c.legend_top)
+        EXPECT_LT(w.y_max, 40) << c.position;
+      else
+        EXPECT_GT(w.y_min, 750) << c.position;
     }
     EXPECT_EQ(found, std::string(c.legend) == "CONFIDENTIAL") << c.position;
   }
@@ -214,8 +223,8 @@ TEST_F(Production, AFileThatCannotBeWrittenLeavesOnlyTheFilesFinishedBefore) {
   std::vector<std::string> folders = folder_entries((dir_ / "out").string());
   ASSERT_EQ(folders.size(), 2u);
   const fs::path folder = dir_ / "out" / folders[1];
-  EXPECT_EQ(report.error(), "Cannot write " + (folder / "ABC000002-ABC000041.pdf").string() +
-                                ": File too large (os error 27)");
+  EXPECT_EQ(report.error(),
+            "Cannot write " + (folder / "ABC000002-ABC000041.pdf").string() + ": File too large (os error 27)");
   // The finished file stays whole; the failed one and the logs are nowhere, not even in part.
   EXPECT_THAT(folder_entries(folder.string()), ElementsAre("ABC000001.pdf"));
   EXPECT_EQ(fs::file_size(folder / "ABC000001.pdf"), small);
@@ -282,9 +291,10 @@ TEST_F(Production, NothingOfTheSourceDocumentLevelDataIsCarried) {
   doc.pages[1].form_field = true;
   fs::path a = source("a.pdf", doc);
   // The fixture really holds what is checked for.
-  std::string source_dump = test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(a.string()) + " -");
-  for (const char* secret : {"INFOSECRET", "XMPSECRET", "OUTLINESECRET", "ATTACHSECRET", "JSSECRET", "NOTESECRET",
-                             "FIELDSECRET"}) {
+  std::string source_dump =
+      test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(a.string()) + " -");
+  for (const char* secret :
+       {"INFOSECRET", "XMPSECRET", "OUTLINESECRET", "ATTACHSECRET", "JSSECRET", "NOTESECRET", "FIELDSECRET"}) {
     ASSERT_THAT(source_dump, HasSubstr(secret));
   }
   auto report = run(job({doc_at(a, {Redaction{0, {Rect{0.1f, 0.1f, 0.1f, 0.1f}}, ""}})}));

@@ -17,10 +17,18 @@ TEST(StampPoint, PositionCodesReadByBytes) {
     float x;
     float y;
   } cases[] = {
-      {"br", right, bottom}, {"bl", left, bottom}, {"bc", centre, bottom},
-      {"tr", right, top},    {"tl", left, top},    {"tc", centre, top},
-      {"t", right, top},     {"b", right, bottom}, {"", right, bottom},
-      {"xl", left, bottom},  {"Tl", left, bottom}, {"tL", right, top},
+      {"br", right, bottom},
+      {"bl", left, bottom},
+      {"bc", centre, bottom},
+      {"tr", right, top},
+      {"tl", left, top},
+      {"tc", centre, top},
+      {"t", right, top},
+      {"b", right, bottom},
+      {"", right, bottom},
+      {"xl", left, bottom},
+      {"Tl", left, bottom},
+      {"tL", right, top},
       {"\xC3\xA9l", right, bottom},
   };
   for (const Case& c : cases) {

@@ -76,9 +76,15 @@ TEST_F(Stamp, LandsInTheCornerOfThePageAsDisplayedReadingLeftToRight) {
         EXPECT_NEAR(w.y_max, H - 18, 2.5);  // 0.2 x size above the margin line, plus descent
       }
       switch (position[1]) {
-        case 'l': EXPECT_NEAR(w.x_min, 18, 1.0); break;
-        case 'r': EXPECT_NEAR(w.x_max, W - 18, 3.0); break;
-        default: EXPECT_NEAR((w.x_min + w.x_max) / 2, W / 2, 1.5); break;
+        case 'l':
+          EXPECT_NEAR(w.x_min, 18, 1.0);
+          break;
+        case 'r':
+          EXPECT_NEAR(w.x_max, W - 18, 3.0);
+          break;
+        default:
+          EXPECT_NEAR((w.x_min + w.x_max) / 2, W / 2, 1.5);
+          break;
       }
     }
   }
@@ -101,10 +107,14 @@ TEST_F(Stamp, UnknownCodesFallBackByBytes) {
   for (const Case& c : cases) {
     auto words = test::bbox_words(stamped(0, c.code), 1);
     ASSERT_EQ(words.size(), 1u) << c.code;
-    if (c.top) EXPECT_LT(words[0].y_max, 40) << c.code;
-    else EXPECT_GT(words[0].y_min, 750) << c.code;
-    if (c.horizontal == 'l') EXPECT_NEAR(words[0].x_min, 18, 1.0) << c.code;
-    else EXPECT_NEAR(words[0].x_max, 594, 3.0) << c.code;
+    if (c.top)
+      EXPECT_LT(words[0].y_max, 40) << c.code;
+    else
+      EXPECT_GT(words[0].y_min, 750) << c.code;
+    if (c.horizontal == 'l')
+      EXPECT_NEAR(words[0].x_min, 18, 1.0) << c.code;
+    else
+      EXPECT_NEAR(words[0].x_max, 594, 3.0) << c.code;
   }
 }
 

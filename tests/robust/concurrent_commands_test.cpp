@@ -173,8 +173,14 @@ Value job(const std::vector<fs::path>& docs, const std::string& out_dir) {
   }
   return {{"job",
            {{"docs", list},
-            {"bates", {{"enabled", true}, {"prefix", "QM"}, {"start", 1}, {"digits", 6}, {"position", "br"},
-                       {"size", 10}, {"margin", 18}}},
+            {"bates",
+             {{"enabled", true},
+              {"prefix", "QM"},
+              {"start", 1},
+              {"digits", 6},
+              {"position", "br"},
+              {"size", 10},
+              {"margin", 18}}},
             {"out_dir", out_dir},
             {"name_by_bates", true},
             {"dpi", 100}}}};

@@ -101,8 +101,7 @@ TEST(InterruptedSave, StateFileAlwaysHoldsOneWholeSavedState) {
 
     const std::string text = read_file(path);
     auto state = State::parse(text);
-    ASSERT_TRUE(state.has_value()) << "round " << round << ": unreadable state file of " << text.size()
-                                   << " bytes";
+    ASSERT_TRUE(state.has_value()) << "round " << round << ": unreadable state file of " << text.size() << " bytes";
     const std::uint64_t generation = generation_of(*state);
     ASSERT_GE(generation, last + 2) << "round " << round << ": a finished save is missing";
     ASSERT_EQ(*state, state_of(generation)) << "round " << round << ": a mixed state";

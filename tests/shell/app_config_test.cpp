@@ -30,18 +30,19 @@ TEST(AppConfig, OneMainWindowAsConfigured) {
 
 TEST(Capability, GrantsWhatThePageUsesAndReadOnlyQueries) {
   const Capability cap = make_app_config().capability;
-  for (std::string_view op : {"plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|open",
-                              "plugin:opener|open_path", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-                              "plugin:window|inner_size", "plugin:window|title", "plugin:window|internal_toggle_maximize"}) {
+  for (std::string_view op :
+       {"plugin:event|listen", "plugin:event|unlisten", "plugin:dialog|open", "plugin:opener|open_path",
+        "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir", "plugin:window|inner_size", "plugin:window|title",
+        "plugin:window|internal_toggle_maximize"}) {
     EXPECT_TRUE(capability_allows(cap, "main", op)) << op;
   }
 }
 
 TEST(Capability, RefusesWindowChangesUnknownOperationsAndOtherWindows) {
   const Capability cap = make_app_config().capability;
-  for (std::string_view op : {"plugin:window|set_size", "plugin:window|set_title", "plugin:window|close",
-                              "plugin:window|set_position", "plugin:window|maximize", "plugin:shell|execute",
-                              "plugin:event|listen ", "plugin:Event|listen", "settings"}) {
+  for (std::string_view op :
+       {"plugin:window|set_size", "plugin:window|set_title", "plugin:window|close", "plugin:window|set_position",
+        "plugin:window|maximize", "plugin:shell|execute", "plugin:event|listen ", "plugin:Event|listen", "settings"}) {
     EXPECT_FALSE(capability_allows(cap, "main", op)) << op;
   }
   EXPECT_FALSE(capability_allows(cap, "other", "plugin:event|listen"));
@@ -50,23 +51,27 @@ TEST(Capability, RefusesWindowChangesUnknownOperationsAndOtherWindows) {
 TEST(Capability, OpenUrlScopes) {
   const Capability cap = make_app_config().capability;
   const std::pair<std::string_view, bool> cases[] = {
-      {"https://example.com/", true}, {"http://x", true},   {"mailto:a@b.c", true}, {"tel:+15551234", true},
-      {"file:///etc/passwd", false},  {"HTTPS://x", false}, {"javascript:x", false}, {"ftp://x", false},
-      {"https://", false},            {"", false},          {" https://x", false},
+      {"https://example.com/", true},
+      {"http://x", true},
+      {"mailto:a@b.c", true},
+      {"tel:+15551234", true},
+      {"file:///etc/passwd", false},
+      {"HTTPS://x", false},
+      {"javascript:x", false},
+      {"ftp://x", false},
+      {"https://", false},
+      {"", false},
+      {" https://x", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(url_in_scope(cap, url), allowed) << url;
 }
 
 TEST(IpcRequest, CommandNameFromAddress) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-      {"ipc://localhost/settings", "settings"},
-      {"ipc://localhost/plugin%3Adialog%7Copen", "plugin:dialog|open"},
-      {"ipc://localhost/doc_info?x=1", "doc_info"},
-      {"ipc://localhost/Settings%20", "Settings "},
-      {"ipc://localhost/", std::nullopt},
-      {"ipc://localhost/a%00b", std::nullopt},
-      {"ipc://localhost/bad%2", std::nullopt},
-      {"ipc://evil/settings", std::nullopt},
+      {"ipc://localhost/settings", "settings"},     {"ipc://localhost/plugin%3Adialog%7Copen", "plugin:dialog|open"},
+      {"ipc://localhost/doc_info?x=1", "doc_info"}, {"ipc://localhost/Settings%20", "Settings "},
+      {"ipc://localhost/", std::nullopt},           {"ipc://localhost/a%00b", std::nullopt},
+      {"ipc://localhost/bad%2", std::nullopt},      {"ipc://evil/settings", std::nullopt},
       {"app://localhost/settings", std::nullopt},
   };
   for (const auto& [address, name] : cases) EXPECT_EQ(command_from_address(address), name) << address;
@@ -74,8 +79,8 @@ TEST(IpcRequest, CommandNameFromAddress) {
 
 TEST(IpcRequest, OnlyTheAppOriginRunsCommands) {
   EXPECT_TRUE(is_app_origin("app://localhost"));
-  for (const char* origin : {"app://localhost/", "null", "http://localhost", "app://localhost.evil",
-                             "ipc://localhost", "APP://localhost", ""}) {
+  for (const char* origin : {"app://localhost/", "null", "http://localhost", "app://localhost.evil", "ipc://localhost",
+                             "APP://localhost", ""}) {
     EXPECT_FALSE(is_app_origin(origin)) << origin;
   }
   EXPECT_FALSE(is_app_origin(nullptr));
@@ -110,7 +115,7 @@ TEST(Logo, WindowIconIs32By32Rgba) {
   const std::vector<std::uint8_t> px = draw_logo(32);
   ASSERT_EQ(px.size(), 4096u);
   auto at = [&](int x, int y) { return &px[(static_cast<std::size_t>(y) * 32 + x) * 4]; };
-  EXPECT_EQ(at(0, 0)[3], 0);  // rounded corner: transparent
+  EXPECT_EQ(at(0, 0)[3], 0);            // rounded corner: transparent
   const std::uint8_t* page = at(9, 6);  // on the white page, above the text lines
   EXPECT_EQ(page[3], 255);
   EXPECT_GT(page[0], 240);

@@ -50,8 +50,10 @@ TEST(RequestPath, FollowsThePathRules) {
 EmbeddedTable paths_only(std::span<const EmbeddedFile> files) { return EmbeddedTable{files, {}, {}}; }
 
 TEST(ResolveKey, TriesPathThenHtmlThenFolderIndexThenThePage) {
-  static const EmbeddedFile files[] = {
-      {"/index.html", nullptr, 0}, {"/about.html", nullptr, 0}, {"/docs/index.html", nullptr, 0}, {"/a.js", nullptr, 0}};
+  static const EmbeddedFile files[] = {{"/index.html", nullptr, 0},
+                                       {"/about.html", nullptr, 0},
+                                       {"/docs/index.html", nullptr, 0},
+                                       {"/a.js", nullptr, 0}};
   const EmbeddedTable table = paths_only(files);
   EmbeddedAssets assets(table);
   EXPECT_EQ(resolve_key("a.js", assets), "/a.js");
@@ -83,8 +85,9 @@ TEST(ContentType, BytesFirstThenExtension) {
   EXPECT_EQ(content_type_for("/favicon.png", png), "image/png");
   EXPECT_EQ(content_type_for("/misnamed.js", png), "image/png");
   const std::pair<std::string_view, std::string_view> by_name[] = {
-      {"/index.html", "text/html"},        {"/_app/a.js", "text/javascript"}, {"/_app/a.css", "text/css"},
-      {"/_app/version.json", "application/json"}, {"/x.svg", "image/svg+xml"}, {"/noext", "application/octet-stream"},
+      {"/index.html", "text/html"}, {"/_app/a.js", "text/javascript"},
+      {"/_app/a.css", "text/css"},  {"/_app/version.json", "application/json"},
+      {"/x.svg", "image/svg+xml"},  {"/noext", "application/octet-stream"},
   };
   for (const auto& [key, type] : by_name) EXPECT_EQ(content_type_for(key, plain), type) << key;
 }
@@ -131,7 +134,8 @@ TEST_F(EmbeddedPage, EveryModuleHashIsListedSorted) {
   std::vector<std::string> expected;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".js" || ext == ".mjs")) expected.push_back(csp_hash(read_file(entry.path())));
+    if (entry.is_regular_file() && (ext == ".js" || ext == ".mjs"))
+      expected.push_back(csp_hash(read_file(entry.path())));
   }
   std::sort(expected.begin(), expected.end());
   const auto& listed = embedded_table().script_hashes;

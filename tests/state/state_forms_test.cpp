@@ -22,8 +22,8 @@ State sample_state() {
   Report r;
   r.folder = "/out/Production 2026-12-16 (2)";
   r.created = "2026-12-16 10:00";
-  r.files.push_back(OutFile{"/in/a\"b\\c.pdf", "/out/a.pdf", "DOC000001", "DOC000002", 2, 0, "ab",
-                            "line\nnext\ttab\x01", ""});
+  r.files.push_back(
+      OutFile{"/in/a\"b\\c.pdf", "/out/a.pdf", "DOC000001", "DOC000002", 2, 0, "ab", "line\nnext\ttab\x01", ""});
   r.log = "/out/log.csv";
   r.redaction_log = "/out/red.csv";
   r.pages = 4294967295u;
@@ -65,7 +65,8 @@ TEST(StateForms, EmptyHistoryStaysOnOneLine) {
 TEST(StateForms, FreshStateHasAVersion4Identifier) {
   const State a = State::fresh();
   const State b = State::fresh();
-  EXPECT_TRUE(std::regex_match(a.install_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(a.install_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << a.install_id;
   EXPECT_NE(a.install_id, b.install_id);
   EXPECT_TRUE(a.telemetry);
@@ -118,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TrailingWhiteSpace", "{\"install_id\":\"i\",\"telemetry\":true} \r\n\t", true},
         ParseCase{"Empty", "", false},
         ParseCase{"ByteOrderMark", "\xEF\xBB\xBF{\"install_id\":\"i\",\"telemetry\":true}", false},
-        ParseCase{"ArrayOfIdAndTrue", R"(["id",true])", true},
-        ParseCase{"ArrayOfIdOnly", R"(["id"])", false},
+        ParseCase{"ArrayOfIdAndTrue", R"(["id",true])", true}, ParseCase{"ArrayOfIdOnly", R"(["id"])", false},
         ParseCase{"ArrayTooLong", R"(["id",true,null,[],false,1])", false},
-        ParseCase{"ReportWithoutFolderAndCreated", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":0})"), true},
+        ParseCase{"ReportWithoutFolderAndCreated",
+                  with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":0})"), true},
         ParseCase{"ReportWithoutFiles", with_history(R"({"log":"l","redaction_log":"r","pages":0})"), false},
         ParseCase{"ReportWithoutPages", with_history(R"({"files":[],"log":"l","redaction_log":"r"})"), false},
         ParseCase{"OutFileWithoutRequestAndDescription",
@@ -130,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NegativeZeroPages", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":-0})"), false},
         ParseCase{"FractionalPages", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":1.0})"), false},
         ParseCase{"ExponentPages", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":1e2})"), false},
-        ParseCase{"PagesTooLarge", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":4294967296})"), false},
-        ParseCase{"PagesLargest", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":4294967295})"), true},
+        ParseCase{"PagesTooLarge", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":4294967296})"),
+                  false},
+        ParseCase{"PagesLargest", with_history(R"({"files":[],"log":"l","redaction_log":"r","pages":4294967295})"),
+                  true},
         ParseCase{"ReportAsArray", with_history(R"(["f","c",[],"l","r",3])"), true},
         ParseCase{"TelemetryAsString", R"({"install_id":"i","telemetry":"true"})", false},
         ParseCase{"InvalidUtf8", "{\"install_id\":\"\xFF\",\"telemetry\":true}", false}),

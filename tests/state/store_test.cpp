@@ -52,7 +52,9 @@ TEST(Store, SaveThatFailsHalfWayLeavesTheOldFileIntact) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit{1024, 1024};
+    struct rlimit limit {
+      1024, 1024
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     Store big(path, state_with_history(500));
     big.save();

@@ -108,8 +108,7 @@ void LoopbackServer::handle(int fd) {
     std::size_t colon = line.find(':');
     if (colon != std::string::npos) {
       std::size_t value_start = line.find_first_not_of(' ', colon + 1);
-      req.headers[lower(line.substr(0, colon))] =
-          value_start == std::string::npos ? "" : line.substr(value_start);
+      req.headers[lower(line.substr(0, colon))] = value_start == std::string::npos ? "" : line.substr(value_start);
     }
     pos = end + 2;
   }

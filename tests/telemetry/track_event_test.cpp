@@ -55,25 +55,31 @@ class TrackEvent : public ::testing::Test {
 TEST_F(TrackEvent, SendsTheFilteredPropertiesWithTheFixedParametersInByteOrder) {
   track("file_loaded", R"({"scanned":true,"pages":10})");
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(sent()[0].url, "https://collector.test/mp/collect?measurement_id=G-TEST12345&api_secret=" + kConfig.api_secret);
-  const std::string expected = "{\n"
-                               "  \"client_id\": \"" + store_.snapshot().install_id + "\",\n"
-                               "  \"events\": [\n"
-                               "    {\n"
-                               "      \"name\": \"file_loaded\",\n"
-                               "      \"params\": {\n"
-                               "        \"app_version\": \"0.1.7\",\n"
-                               "        \"channel\": \"direct\",\n"
-                               "        \"engagement_time_msec\": 1,\n"
-                               "        \"os\": \"linux\",\n"
-                               "        \"pages\": 10,\n"
-                               "        \"scanned\": 1,\n"
-                               "        \"session_id\": " + std::to_string(first_event_time()) + "\n"
-                               "      }\n"
-                               "    }\n"
-                               "  ],\n"
-                               "  \"non_personalized_ads\": true\n"
-                               "}";
+  EXPECT_EQ(sent()[0].url,
+            "https://collector.test/mp/collect?measurement_id=G-TEST12345&api_secret=" + kConfig.api_secret);
+  const std::string expected =
+      "{\n"
+      "  \"client_id\": \"" +
+      store_.snapshot().install_id +
+      "\",\n"
+      "  \"events\": [\n"
+      "    {\n"
+      "      \"name\": \"file_loaded\",\n"
+      "      \"params\": {\n"
+      "        \"app_version\": \"0.1.7\",\n"
+      "        \"channel\": \"direct\",\n"
+      "        \"engagement_time_msec\": 1,\n"
+      "        \"os\": \"linux\",\n"
+      "        \"pages\": 10,\n"
+      "        \"scanned\": 1,\n"
+      "        \"session_id\": " +
+      std::to_string(first_event_time()) +
+      "\n"
+      "      }\n"
+      "    }\n"
+      "  ],\n"
+      "  \"non_personalized_ads\": true\n"
+      "}";
   EXPECT_EQ(sent()[0].body, expected);
 }
 
@@ -97,8 +103,7 @@ TEST_F(TrackEvent, DropsPropertiesThatMayNotLeaveAndKeepsTheRest) {
 }
 
 TEST_F(TrackEvent, FixedParametersReplaceLikeNamedProperties) {
-  track("production_completed",
-        R"({"os":5,"app_version":1,"channel":2,"session_id":3,"engagement_time_msec":99})");
+  track("production_completed", R"({"os":5,"app_version":1,"channel":2,"session_id":3,"engagement_time_msec":99})");
   ASSERT_EQ(sent().size(), 1u);
   json::Value p = params(0);
   EXPECT_EQ(p["os"], "linux");
@@ -127,7 +132,7 @@ TEST_F(TrackEvent, DoNotTrackIsReadForEveryEvent) {
     std::optional<std::string> value;
     bool sent;
   };
-  const Case cases[] = {{"1", false}, {"true", false}, {" ", false}, {"0", true},
+  const Case cases[] = {{"1", false}, {"true", false},      {" ", false},  {"0", true},
                         {"", true},   {std::nullopt, true}, {"00", false}, {"\xff", true}};
   std::size_t expected = 0;
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 // (one without a src attribute) of every ".html" page over the text between its tags.
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -82,7 +82,8 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
   std::size_t pos = 0;
   while ((pos = text.find("<script", pos)) != std::string::npos) {
     std::size_t name_end = pos + 7;
-    if (name_end < text.size() && !(std::isspace(static_cast<unsigned char>(text[name_end])) || text[name_end] == '>')) {
+    if (name_end < text.size() &&
+        !(std::isspace(static_cast<unsigned char>(text[name_end])) || text[name_end] == '>')) {
       pos = name_end;
       continue;
     }

@@ -17,8 +17,8 @@ namespace {
 
 std::string png_of_logo(int size) {
   std::vector<std::uint8_t> pixels = qm::shell::draw_logo(size);
-  const qm::shell::ObjectPtr<GdkPixbuf> image(gdk_pixbuf_new_from_data(
-      pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr));
+  const qm::shell::ObjectPtr<GdkPixbuf> image(
+      gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4, nullptr, nullptr));
   gchar* raw_buffer = nullptr;
   gsize length = 0;
   GError* raw_error = nullptr;
@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string dir = argv[1];
-    const std::string p32 = png_of_logo(32), p128 = png_of_logo(128), p256 = png_of_logo(256),
-                      p512 = png_of_logo(512);
+    const std::string p32 = png_of_logo(32), p128 = png_of_logo(128), p256 = png_of_logo(256), p512 = png_of_logo(512);
     write(dir + "/32x32.png", p32);
     write(dir + "/128x128.png", p128);
     write(dir + "/128x128@2x.png", p256);

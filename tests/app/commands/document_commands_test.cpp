@@ -14,15 +14,17 @@ std::string request(const std::string& cmd, const std::string& args) {
   return R"({"cmd":")" + cmd + R"(","args":)" + args + "}";
 }
 
-std::string doc_info(const std::filesystem::path& path) { return request("doc_info", R"({"path":)" + quoted(path) + "}"); }
+std::string doc_info(const std::filesystem::path& path) {
+  return request("doc_info", R"({"path":)" + quoted(path) + "}");
+}
 
 std::string page_words(const std::filesystem::path& path, long page) {
   return request("page_words", R"({"path":)" + quoted(path) + R"(,"page":)" + std::to_string(page) + "}");
 }
 
 std::string page_image(const std::filesystem::path& path, long page, long width) {
-  return request("page_image", R"({"path":)" + quoted(path) + R"(,"page":)" + std::to_string(page) +
-                                   R"(,"width":)" + std::to_string(width) + "}");
+  return request("page_image", R"({"path":)" + quoted(path) + R"(,"page":)" + std::to_string(page) + R"(,"width":)" +
+                                   std::to_string(width) + "}");
 }
 
 struct JpegSize {
@@ -33,8 +35,8 @@ struct JpegSize {
 JpegSize jpeg_size(const std::string& bytes) {
   tjhandle handle = tjInitDecompress();
   int w = 0, h = 0, subsampling = 0, colorspace = 0;
-  const int rc = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &w,
-                                     &h, &subsampling, &colorspace);
+  const int rc = tjDecompressHeader3(handle, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &w, &h,
+                                     &subsampling, &colorspace);
   tjDestroy(handle);
   EXPECT_EQ(rc, 0) << "not a JPEG";
   return {w, h};
@@ -55,7 +57,8 @@ TEST_F(DocumentCommandsTest, SampleDocumentInspectedEndToEnd) {
   const std::filesystem::path sample = sandbox.temp() / "Quillmark sample.pdf";
   ASSERT_EQ(answer(made, 1)["ok"], sample.string()) << made.output;
 
-  InvokeRun run = invoke({doc_info(sample), page_words(sample, 0), page_image(sample, 0, 1000)}, false, bytes_dir.path());
+  InvokeRun run =
+      invoke({doc_info(sample), page_words(sample, 0), page_image(sample, 0, 1000)}, false, bytes_dir.path());
   ASSERT_EQ(run.status, 0);
   // The answer line as printed keeps the record's key order.
   const std::string info = R"({"path":)" + quoted(sample) + R"(,"name":"Quillmark sample.pdf","bytes":)" +
@@ -82,8 +85,8 @@ TEST_F(DocumentCommandsTest, SampleDocumentInspectedEndToEnd) {
 
 TEST_F(DocumentCommandsTest, PageImageWidthIsClamped) {
   write_text_pdf(files / "letter.pdf", {TestPage{612, 792, {{"text"}}}});
-  const std::vector<std::pair<long, int>> cases = {{10, 64}, {-1, 64}, {0, 64}, {64, 64}, {65, 65},
-                                                   {4000, 4000}, {4001, 4000}, {5000, 4000}};
+  const std::vector<std::pair<long, int>> cases = {{10, 64}, {-1, 64},     {0, 64},      {64, 64},
+                                                   {65, 65}, {4000, 4000}, {4001, 4000}, {5000, 4000}};
   std::vector<std::string> requests;
   for (const auto& c : cases) requests.push_back(page_image(files / "letter.pdf", 0, c.first));
   InvokeRun run = invoke(requests, false, bytes_dir.path());
@@ -115,10 +118,14 @@ TEST_F(DocumentCommandsTest, FailuresAnswerTheirTexts) {
   EXPECT_EQ(answer(run, 4)["err"],
             "Could not open this PDF (IoError(\n    Os {\n        code: 2,\n        kind: NotFound,\n        message: "
             "\"No such file or directory\",\n    },\n)).");
-  EXPECT_EQ(answer(run, 5)["err"], "invalid args `page` for command `page_words`: invalid value: integer `65536`, expected u16");
-  EXPECT_EQ(answer(run, 6)["err"], "invalid args `width` for command `page_image`: invalid type: floating point `1.5`, expected i32");
-  EXPECT_EQ(answer(run, 7)["err"], "invalid args `path` for command `doc_info`: command doc_info missing required key path");
-  EXPECT_EQ(answer(run, 8)["err"], "invalid args `page` for command `page_words`: invalid value: integer `-1`, expected u16");
+  EXPECT_EQ(answer(run, 5)["err"],
+            "invalid args `page` for command `page_words`: invalid value: integer `65536`, expected u16");
+  EXPECT_EQ(answer(run, 6)["err"],
+            "invalid args `width` for command `page_image`: invalid type: floating point `1.5`, expected i32");
+  EXPECT_EQ(answer(run, 7)["err"],
+            "invalid args `path` for command `doc_info`: command doc_info missing required key path");
+  EXPECT_EQ(answer(run, 8)["err"],
+            "invalid args `page` for command `page_words`: invalid value: integer `-1`, expected u16");
 }
 
 TEST_F(DocumentCommandsTest, DocInfoScannedRuleAndNames) {
@@ -130,14 +137,16 @@ TEST_F(DocumentCommandsTest, DocInfoScannedRuleAndNames) {
     ASSERT_TRUE(doc.ok());
     std::string bytes;
     ASSERT_TRUE(doc->save_copy([&](const std::uint8_t* d, std::size_t n) -> Result<void> {
-                      bytes.append(reinterpret_cast<const char*>(d), n);
-                      return {};
-                    }).ok());
+                     bytes.append(reinterpret_cast<const char*>(d), n);
+                     return {};
+                   })
+                    .ok());
     write_bytes(files / "none.pdf", bytes);
   }
-  InvokeRun run = invoke({doc_info(files / "blank.pdf"), doc_info(files / "late text.pdf"), doc_info(files / "none.pdf"),
-                          doc_info(std::filesystem::path(QM_CORPUS_DIR) / "pdfjs-issue7229.pdf"),
-                          doc_info(std::filesystem::path(QM_CORPUS_DIR) / "pdfjs-calrgb.pdf")});
+  InvokeRun run =
+      invoke({doc_info(files / "blank.pdf"), doc_info(files / "late text.pdf"), doc_info(files / "none.pdf"),
+              doc_info(std::filesystem::path(QM_CORPUS_DIR) / "pdfjs-issue7229.pdf"),
+              doc_info(std::filesystem::path(QM_CORPUS_DIR) / "pdfjs-calrgb.pdf")});
   for (long id = 1; id <= 5; ++id) ASSERT_TRUE(answer(run, id).contains("ok")) << run.output;
   const json::Value& blank = answer(run, 1)["ok"];
   EXPECT_EQ(blank["scanned"], true);

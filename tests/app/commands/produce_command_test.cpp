@@ -35,9 +35,11 @@ std::string quoted(const std::string& text) {
 std::string job_json(const fs::path& pdf, const std::string& out_dir, bool bates = true) {
   return R"({"job":{"docs":[{"path":)" + quoted(pdf.string()) +
          R"(,"redactions":[{"page":0,"rects":[{"x":0.1,"y":0.1,"w":0.5,"h":0.1}],"label":"PII"}]}],)"
-         R"("bates":{"enabled":)" + std::string(bates ? "true" : "false") +
+         R"("bates":{"enabled":)" +
+         std::string(bates ? "true" : "false") +
          R"(,"prefix":"QM","start":1,"digits":4,"position":"br","size":10,"margin":18},)"
-         R"("out_dir":)" + quoted(out_dir) + R"(,"name_by_bates":true,"dpi":150}})";
+         R"("out_dir":)" +
+         quoted(out_dir) + R"(,"name_by_bates":true,"dpi":150}})";
 }
 
 class ProduceCommand : public ::testing::Test {

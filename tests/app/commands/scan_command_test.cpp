@@ -11,7 +11,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::vector<std::string> kAllKinds = {"ssn", "email", "phone", "card", "account",
+const std::vector<std::string> kAllKinds = {"ssn", "email", "phone", "card",   "account",
                                             "ein", "dob",   "date",  "address"};
 const std::vector<std::string> kFrontEndKinds = {"ssn", "email", "phone", "card", "account", "dob", "address"};
 
@@ -78,18 +78,12 @@ class ScanCommandTest : public ::testing::Test {
 TEST_F(ScanCommandTest, SampleWithEveryKindAnswersTheCatalogueHitsInOrder) {
   const json::Value h = hits(kAllKinds);
   const std::vector<Seen> expected = {
-      {0, "ssn", "123-45-6789"},
-      {0, "email", sample_email()},
-      {0, "phone", "(555) 201-4477"},
-      {0, "card", "4111 1111 1111 1111"},
-      {0, "account", "004471829911"},
-      {0, "ein", "12-3456789"},
-      {0, "dob", "04/12/1987"},
-      {0, "date", "04/12/1987"},
-      {0, "date", "03/02/2026"},
-      {0, "address", "1428 Elmwood Avenue, Suite 3"},
-      {1, "ssn", "123-45-6789"},
-      {1, "date", "03/15/2026"},
+      {0, "ssn", "123-45-6789"},      {0, "email", sample_email()},
+      {0, "phone", "(555) 201-4477"}, {0, "card", "4111 1111 1111 1111"},
+      {0, "account", "004471829911"}, {0, "ein", "12-3456789"},
+      {0, "dob", "04/12/1987"},       {0, "date", "04/12/1987"},
+      {0, "date", "03/02/2026"},      {0, "address", "1428 Elmwood Avenue, Suite 3"},
+      {1, "ssn", "123-45-6789"},      {1, "date", "03/15/2026"},
   };
   ASSERT_EQ(seen(h), expected);
 
@@ -123,9 +117,9 @@ TEST_F(ScanCommandTest, FrontEndDefaultKindsAndTerms) {
   EXPECT_EQ(second, 1);
 
   const std::vector<Seen> names = seen(hits({}, {"Casey R. Holloway"}));
-  EXPECT_EQ(names, (std::vector<Seen>{{0, "term", "Casey R. Holloway"},
-                                      {0, "term", "Casey R. Holloway"},
-                                      {1, "term", "Casey R. Holloway"}}));
+  EXPECT_EQ(names,
+            (std::vector<Seen>{
+                {0, "term", "Casey R. Holloway"}, {0, "term", "Casey R. Holloway"}, {1, "term", "Casey R. Holloway"}}));
   const json::Value note = hits({}, {"  privileged  "});
   ASSERT_EQ(seen(note), (std::vector<Seen>{{0, "term", "privileged"}}));
   EXPECT_EQ(note[0]["conf"], 1.0);
