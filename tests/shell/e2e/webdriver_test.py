@@ -268,9 +268,26 @@ class NativeDialogTest(unittest.TestCase):
         NativeDialogTest.calls += 1
         title = f"qm dialog {NativeDialogTest.calls}"
         SESSION.script(self.START, operation, dict(args, title=title))
-        self.x.wait_for_window(title)
-        self.x.press(key)
-        got = SESSION.wait_for("the dialog's answer", "return window.__dialogAnswer ?? null;")
+        self.x.wait_for_window(title, shown=True)
+        # A key pressed before the dialog has taken the focus, or before the file chooser has
+        # selected its default file, is lost on a busy machine: press again while the dialog
+        # is still up and has not answered.
+        deadline = time.time() + 60
+        while True:
+            self.x.press(key)
+            pressed = time.time()
+            while time.time() - pressed < 3:
+                got = SESSION.script("return window.__dialogAnswer ?? null;")
+                if got is not None:
+                    break
+                time.sleep(0.1)
+            if got is not None:
+                break
+            if time.time() > deadline:
+                raise AssertionError(f"{operation} never answered {key}")
+            if title not in self.x.window_names(shown_only=True):
+                got = SESSION.wait_for("the dialog's answer", "return window.__dialogAnswer ?? null;")
+                break
         # A dialog kept after its answer would stay on the display as a hidden window.
         self.x.wait_for_window(title, present=False)
         return got

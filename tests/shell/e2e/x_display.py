@@ -5,6 +5,21 @@ import ctypes
 import time
 
 
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("klass", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_IS_VIEWABLE = 2
+
+
 class XDisplay:
     def __init__(self):
         self.x11 = ctypes.CDLL("libX11.so.6")
@@ -19,6 +34,7 @@ class XDisplay:
                                  ctypes.POINTER(ctypes.c_uint)]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
         x.XStringToKeysym.restype = ctypes.c_ulong
         x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         x.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -33,9 +49,9 @@ class XDisplay:
     def close(self):
         self.x11.XCloseDisplay(self.display)
 
-    def window_names(self):
+    def window_names(self, shown_only=False):
         """The names of the root window's children: without a window manager, the top-level
-        windows of every program, shown or hidden."""
+        windows of every program, shown or hidden (or only the shown ones)."""
         x = self.x11
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
@@ -44,6 +60,11 @@ class XDisplay:
             return []
         names = []
         for i in range(count.value):
+            if shown_only:
+                attributes = _WindowAttributes()
+                if (not x.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes))
+                        or attributes.map_state != _IS_VIEWABLE):
+                    continue
             name = ctypes.c_char_p()
             if x.XFetchName(self.display, children[i], ctypes.byref(name)) and name.value is not None:
                 names.append(name.value.decode(errors="replace"))
@@ -52,9 +73,11 @@ class XDisplay:
             x.XFree(children)
         return names
 
-    def wait_for_window(self, name, present=True, timeout=30):
+    def wait_for_window(self, name, present=True, shown=False, timeout=30):
+        """Waits until a window of this name exists (shown on screen, with `shown`) or, with
+        `present` False, until none exists at all."""
         deadline = time.time() + timeout
-        while (name in self.window_names()) != present:
+        while (name in self.window_names(shown_only=shown and present)) != present:
             if time.time() > deadline:
                 raise AssertionError(f"window {name!r} {'never appeared' if present else 'is still there'}")
             time.sleep(0.05)
