@@ -13,7 +13,8 @@ namespace qm::test {
 
 namespace {
 
-int bound_socket(int backlog) {
+// A loopback TCP socket bound to a port of the system's choosing, not listening.
+int bound_socket() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket");
   sockaddr_in addr{};
@@ -21,7 +22,6 @@ int bound_socket(int backlog) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind");
-  if (backlog > 0 && ::listen(fd, backlog) != 0) throw std::runtime_error("listen");
   return fd;
 }
 
@@ -49,22 +49,22 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-int closed_port() {
-  int fd = bound_socket(0);
-  int port = port_of(fd);
-  ::close(fd);
-  return port;
+// Bound and not yet listening, the port answers every connection with a reset: refused.
+LoopbackServer::LoopbackServer(Mode mode, Start start) : mode_(mode) {
+  listen_fd_ = bound_socket();
+  port_ = port_of(listen_fd_);
+  if (start == Start::Listening) listen();
 }
 
-LoopbackServer::LoopbackServer(Mode mode) : mode_(mode) {
-  listen_fd_ = bound_socket(16);
-  port_ = port_of(listen_fd_);
+void LoopbackServer::listen() {
+  if (thread_.joinable()) return;
+  if (::listen(listen_fd_, 16) != 0) throw std::runtime_error("listen");
   thread_ = std::thread([this] { serve(); });
 }
 
 LoopbackServer::~LoopbackServer() {
   stop_ = true;
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   for (int fd : held_) ::close(fd);
   ::close(listen_fd_);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include "state/store.h"
 #include "support/test_support.h"
 #include "telemetry/analytics_config.h"
+#include "telemetry/connect_attempts.h"
 #include "telemetry/loopback_server.h"
 #include "telemetry/sender.h"
 #include "telemetry/usage.h"
@@ -40,11 +42,6 @@ TEST(SendAnalytics, PostsTheBodyWithTheContentType) {
   EXPECT_EQ(got[0].target, "/mp/collect?measurement_id=G-1&api_secret=S");
   EXPECT_EQ(got[0].headers["content-type"], "application/json; charset=utf-8");
   EXPECT_EQ(got[0].body, body);
-}
-
-TEST(SendAnalytics, ARefusedConnectionIsDropped) {
-  NoProxyEnv env;
-  send_analytics(AnalyticsRequest{"http://127.0.0.1:" + std::to_string(closed_port()) + "/mp/collect", "{}"});
 }
 
 TEST(SendAnalytics, AnHttpsEndpointGoesThroughTheProxyNamedByTheEnvironment) {
@@ -130,6 +127,31 @@ TEST_F(TrackEventSending, AnEndpointThatNeverAnswersDoesNotHoldTheCaller) {
   track_event(store_, "app_opened", std::nullopt);
   EXPECT_EQ(server.wait_for(1).size(), 1u);
   EXPECT_TRUE(senders_end(std::chrono::seconds(30)));
+}
+
+// A refused request is tried once and forgotten: its thread ends, nothing is written, and when
+// the endpoint listens later only the next event reaches it, not the refused one again.
+TEST_F(TrackEventSending, ARefusedConnectionIsDropped) {
+  LoopbackServer server(LoopbackServer::Mode::Answer, LoopbackServer::Start::Refusing);
+  point_at(server.base());
+  const State before = store_.snapshot();
+  {
+    ConnectAttempts attempts(server.port());
+    track_event(store_, "app_opened", std::nullopt);
+    ASSERT_TRUE(senders_end(std::chrono::seconds(30)));
+    EXPECT_EQ(attempts.count(), 1);
+  }
+  EXPECT_EQ(store_.snapshot(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path())) << "something of the refused event was written";
+
+  server.listen();
+  track_event(store_, "file_loaded", std::nullopt);
+  auto got = server.wait_for(1);
+  ASSERT_EQ(got.size(), 1u);
+  auto body = json::parse(got[0].body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)["events"][0]["name"], "file_loaded");
+  EXPECT_EQ(server.wait_for(2, std::chrono::milliseconds(500)).size(), 1u) << "the refused event came again";
 }
 
 TEST_F(TrackEventSending, SwitchedOffStartsNoThread) {
