@@ -1,17 +1,22 @@
-// Every copied page of a production looks like its source page: for each corpus file that
-// opens, the file is produced with Bates stamps and no redactions, and each copied page is
-// drawn at about 50 dpi beside its source page, the stamp's corner masked. A page that copied
-// too little (a lost font, image, pattern or resource) draws differently.
+// Every copied page of a production looks and reads like its source page: for each corpus
+// file that opens, the file is produced with Bates stamps and no redactions, and each copied
+// page is drawn at about 50 dpi beside its source page, the stamp's corner masked, and its
+// words as a second reader finds them within the crop box are compared with the source page's,
+// the stamp aside. A page that copied too little (a lost font, image, pattern or resource)
+// draws differently; a font that lost its map to Unicode draws the same but reads otherwise.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "corpus/corpus_exceptions.h"
 #include "corpus/corpus_manifest.h"
+#include "corpus/page_texts.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "pdf/pdfium_binding.h"
@@ -37,16 +42,24 @@ constexpr double kAnnotatedPixelShare = 0.02;
 constexpr double kStampWidth = 160;
 constexpr double kStampHeight = 40;
 
+// Displayed sizes in points closer than this are the same (the box is written with a few
+// decimals).
+constexpr double kSizeTolerance = 0.01;
+
 struct Comparison {
-  bool drawn = false;
-  double share = 0;  // of pixels that differ
+  std::string problem;  // why the pictures could not be compared; empty when they were
+  double share = 0;     // of pixels that differ
 };
 
 Comparison compare(pdf::EnginePage& source, pdf::EnginePage& copy) {
   const int width = std::max(1, static_cast<int>(std::lround(source.width() / 72 * kDpi)));
   auto a = pdf::render_page_image(source, width);
   auto b = pdf::render_page_image(copy, width);
-  if (!a.ok() || !b.ok() || a->width != b->width || a->height != b->height) return {};
+  if (!a.ok() || !b.ok()) return {"not drawn: " + (a.ok() ? "the copy: " + b.error() : "the source: " + a.error())};
+  if (a->width != b->width || a->height != b->height) {
+    return {"drawn " + std::to_string(a->width) + " x " + std::to_string(a->height) + " pixels, the copy " +
+            std::to_string(b->width) + " x " + std::to_string(b->height)};
+  }
   const double scale = a->width / static_cast<double>(source.width());
   const int mask_x = a->width - static_cast<int>(kStampWidth * scale);
   const int mask_y = a->height - static_cast<int>(kStampHeight * scale);
@@ -63,22 +76,54 @@ Comparison compare(pdf::EnginePage& source, pdf::EnginePage& copy) {
       }
     }
   }
-  return {true, differing / static_cast<double>(static_cast<std::size_t>(a->width) * a->height)};
+  return {{}, differing / static_cast<double>(static_cast<std::size_t>(a->width) * a->height)};
+}
+
+// The engine's own saved reading of the source, as the copy was made from it, for the second
+// reader: a damaged file is then read as the engine repaired it, not as that reader would.
+std::string saved_copy(const pdf::EngineDocument& source, const std::filesystem::path& path) {
+  constexpr pdf::FPDF_DWORD kRemoveSecurity = 3;
+  std::ofstream out(path, std::ios::binary);
+  auto saved = source.save_copy(
+      [&out](const std::uint8_t* data, std::size_t size) -> Result<void> {
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return {};
+      },
+      kRemoveSecurity);
+  out.close();
+  return saved.ok() ? (out ? std::string() : "could not be written") : saved.error();
+}
+
+std::string stamp_of(int page) {
+  std::string number = std::to_string(page + 1);
+  return "QMP" + std::string(6 - std::min<std::size_t>(6, number.size()), '0') + number;
 }
 
 class RenderParity : public ::testing::TestWithParam<CorpusFile> {};
 
 // Each file prints one line "render parity: <file>: N compared, N differ, N annotated within
-// bounds, N pictures" so that a run can be summed up.
-TEST_P(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
+// bounds, N not compared, N known faults, N pictures" so that a run can be summed up. For a
+// file the manifest expects to open, whatever keeps a page from being compared (the file not
+// opening or not produced, a page not loaded or drawn, a different size) is a difference too,
+// and a file with no page compared fails, unless the file is listed with why.
+TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
   const CorpusFile& file = GetParam();
-  if (!file.expected_to_open || !file.password.empty()) GTEST_SKIP() << "not a file that opens as it is";
+  const bool must_open = file.expected_to_open;
+  if (!file.password.empty()) GTEST_SKIP() << "not a file that opens as it is";
   ASSERT_TRUE(pdf::init(std::nullopt).ok());
   TempDir dir;
   const std::string path = file.path().string();
   auto source = pdf::open_document(path);
-  if (!source.ok() || source->page_count() <= 0) GTEST_SKIP() << "the engine opens no page of it";
-  const int pages = source->page_count();
+  const int pages = source.ok() ? source->page_count() : 0;
+  if (const auto why = why_not_opened(file.file)) {
+    ASSERT_EQ(pages, 0) << "listed as not opened (" << *why << "), yet it opens: take it off the list";
+    GTEST_SKIP() << "not opened: " << *why;
+  }
+  if (pages <= 0) {
+    const std::string error = source.ok() ? "no page" : source.error();
+    if (!must_open) GTEST_SKIP() << "not opened, as the manifest expects: " << error;
+    FAIL() << "the engine does not open it: " << error;
+  }
   auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
   ASSERT_TRUE(planned.ok()) << planned.error();
   const produce::CopyPlan& plan = *planned;
@@ -92,35 +137,110 @@ TEST_P(RenderParity, CopiedPagesDrawLikeTheirSourcePages) {
   job.out_dir = (dir.path() / "out").string();
   job.dpi = 100;
   auto report = produce::produce_body(job, {});
-  // The corpus run holds productions to their error texts.
-  if (!report.ok()) GTEST_SKIP() << "not produced: " << report.error();
-  auto produced = pdf::open_document(report->files.at(0).output);
-  ASSERT_TRUE(produced.ok());
+  if (const auto why = why_not_produced(file.file)) {
+    ASSERT_FALSE(report.ok()) << "listed as not produced (" << *why << "), yet it is: take it off the list";
+    GTEST_SKIP() << "not produced: " << *why;
+  }
+  if (!report.ok()) {
+    // The corpus run holds productions of files that do not open to their error texts.
+    if (!must_open) GTEST_SKIP() << "not produced: " << report.error();
+    FAIL() << "not produced: " << report.error();
+  }
+  const std::string output = report->files.at(0).output;
+  auto produced = pdf::open_document(output);
+  ASSERT_TRUE(produced.ok()) << produced.error();
+  ASSERT_EQ(produced->page_count(), pages) << "the production has a different number of pages";
 
-  int compared = 0, differing = 0, annotated_within = 0;
+  PageTexts source_texts, copy_texts;
+  if (!plan.copied.empty()) {
+    const int read = std::min(pages, kPageCap);
+    // The source's words are those of its pages' contents alone: a copied page draws the
+    // annotations that print after its content, while the viewer draws others too.
+    const std::filesystem::path saved = dir.path() / "source.pdf", contents = dir.path() / "contents.pdf";
+    const std::string saving = saved_copy(*source, saved);
+    ASSERT_EQ(saving, "") << "the engine's copy of the source";
+    ASSERT_NO_THROW(write_without_annotations(saved, contents));
+    source_texts = read_page_texts(contents, read);
+    copy_texts = read_page_texts(output, read);
+  }
+
+  int compared = 0, differing = 0, annotated_within = 0, uncompared = 0, known = 0;
   std::ostringstream details;
   for (int i : plan.copied) {
     if (i >= kPageCap) break;
+    std::string difference;
+    bool annotated = false, within_annotation_bounds = false, drawn = false;
     auto a = pdf::load_page(*source, i);
     auto b = pdf::load_page(*produced, i);
-    if (!a.ok() || !b.ok()) continue;
-    const bool annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
-    const Comparison result = compare(*a, *b);
-    if (!result.drawn) continue;
-    ++compared;
-    if (result.share <= kPixelShare) continue;
-    if (annotated && result.share <= kAnnotatedPixelShare) {
-      ++annotated_within;
+    if (!a.ok() || !b.ok()) {
+      difference = "not loaded: " + (a.ok() ? "the copy: " + b.error() : "the source: " + a.error());
+    } else if (std::abs(a->width() - b->width()) > kSizeTolerance ||
+               std::abs(a->height() - b->height()) > kSizeTolerance) {
+      std::ostringstream sizes;
+      sizes << a->width() << " x " << a->height() << " points, the copy " << b->width() << " x " << b->height();
+      difference = sizes.str();
+    } else if (const Comparison result = compare(*a, *b); !result.problem.empty()) {
+      difference = result.problem;
     } else {
-      ++differing;
+      drawn = true;
+      annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
+      std::string text;
+      if (!source_texts.error.empty() || !copy_texts.error.empty()) {
+        text = "no text read: " + source_texts.error + copy_texts.error;
+      } else if (static_cast<std::size_t>(i) >= source_texts.pages.size() ||
+                 static_cast<std::size_t>(i) >= copy_texts.pages.size()) {
+        text = "no text read for the page";
+      } else {
+        text = text_difference(source_texts.pages[i], copy_texts.pages[i], stamp_of(i), annotated);
+      }
+      if (result.share > kPixelShare || !text.empty()) {
+        std::ostringstream shown;
+        shown << result.share * 100 << "% of pixels differ" << (text.empty() ? "" : "; " + text);
+        difference = shown.str();
+        within_annotation_bounds = text.empty() && annotated && result.share <= kAnnotatedPixelShare;
+      }
     }
-    details << "  page " << i + 1 << (annotated ? " (annotated)" : "") << ": " << result.share * 100
-            << "% of pixels differ\n";
+    const std::string at = "  page " + std::to_string(i + 1) + (annotated ? " (annotated)" : "") + ": ";
+    if (const auto fault = known_copy_fault(file.file, i)) {
+      if (difference.empty()) {
+        ADD_FAILURE() << "page " << i + 1 << " is listed as a known fault of the copy (" << *fault
+                      << "), yet it is like its source: take it off the list";
+      } else {
+        ++known;
+        details << at << difference << " [known fault: " << *fault << "]\n";
+      }
+      continue;
+    }
+    compared += drawn;
+    if (difference.empty()) continue;
+    if (within_annotation_bounds) {
+      ++annotated_within;
+    } else if (drawn) {
+      ++differing;
+    } else {
+      ++uncompared;
+    }
+    details << at << difference << "\n";
   }
   std::cout << "render parity: " << file.file << ": " << compared << " compared, " << differing << " differ, "
-            << annotated_within << " annotated within bounds, " << pictures << " pictures\n"
+            << annotated_within << " annotated within bounds, " << uncompared << " not compared, " << known
+            << " known faults, " << pictures << " pictures\n"
             << details.str();
-  EXPECT_EQ(differing, 0) << details.str();
+  const std::string failed = "the pages that differ:\n" + details.str();
+  if (!must_open) {
+    EXPECT_EQ(differing, 0) << failed;
+    return;
+  }
+  EXPECT_EQ(differing + uncompared, 0) << failed;
+  if (compared > 0) return;
+  if (const auto why = why_no_page_copied(file.file)) {
+    EXPECT_TRUE(plan.copied.empty()) << "listed as having no page copied (" << *why
+                                     << "), yet pages are copied: take it off the list";
+    RecordProperty("no_page_copied", *why);
+  } else if (known == 0) {
+    ADD_FAILURE() << "no page of the file was compared: " << plan.copied.size() << " copied, " << pictures
+                  << " pictures";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenderParity, ::testing::ValuesIn(load_corpus_manifest()),
