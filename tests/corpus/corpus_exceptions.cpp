@@ -19,7 +19,7 @@ std::optional<std::string> find(const Reasons& reasons, const std::string& key) 
 
 std::optional<std::string> why_not_opened(const std::string& file) {
   // qpdf opens these only by rebuilding what is broken, and poppler reads some of them; the
-  // engine gives up (FormatError), or reads the page tree as empty.
+  // engine gives up.
   static const Reasons reasons = {
       {"pdfjs-issue9105_other.pdf", "no PDF header at all"},
       {"pdfjs-poppler-742-0-fuzzed.pdf", "fuzzed: no cross-reference table found"},
@@ -33,11 +33,17 @@ std::optional<std::string> why_not_opened(const std::string& file) {
       {"qpdf-fuzz-70306b.pdf", "fuzzed: the engine cannot repair it"},
       {"qpdf-fuzz-99999d.pdf", "fuzzed: the engine cannot repair it"},
       {"qpdf-issue-143.pdf", "a self-referential object stream"},
-      {"pdfjs-issue19484_1.pdf", "encrypted and damaged: the engine finds no page"},
-      {"pdfjs-poppler-395-0-fuzzed.pdf", "fuzzed, wrong object numbers: the engine finds no page"},
-      {"qpdf-empty.pdf", "a page tree without pages"},
       {"qpdf-bad-encryption-length.pdf",
        "an invalid key length in its encryption dictionary: the engine asks for a password"},
+  };
+  return find(reasons, file);
+}
+
+std::optional<std::string> why_no_page(const std::string& file) {
+  static const Reasons reasons = {
+      {"pdfjs-issue19484_1.pdf", "encrypted and damaged"},
+      {"pdfjs-poppler-395-0-fuzzed.pdf", "fuzzed, wrong object numbers"},
+      {"qpdf-empty.pdf", "a page tree without pages"},
   };
   return find(reasons, file);
 }

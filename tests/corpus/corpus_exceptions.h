@@ -1,8 +1,8 @@
 #pragma once
 // The corpus files that the suites cannot hold to the manifest's expectations, each with why:
 // files the manifest's readers open and the engine (and so the app) does not or the other way
-// round, files the engine opens and cannot produce, files none of whose pages is copied, and copied pages
-// known to differ from their source. A listed file that no longer behaves as listed fails,
+// round, files in which the engine finds no page, files the engine opens and cannot produce, files none of whose pages
+// is copied, and copied pages known to differ from their source. A listed file that no longer behaves as listed fails,
 // so that the list stays true.
 
 #include <optional>
@@ -10,9 +10,13 @@
 
 namespace qm::test {
 
-// Why the engine answers an open error for the file, or finds no page in it, although the
-// manifest expects it to open.
+// Why the engine answers an open error for the file although the manifest expects it to
+// open.
 std::optional<std::string> why_not_opened(const std::string& file);
+
+// Why the engine opens the file but counts no page in it although the manifest's readers find
+// some.
+std::optional<std::string> why_no_page(const std::string& file);
 
 // Why the engine opens the file although the manifest expects it not to.
 std::optional<std::string> why_opened(const std::string& file);

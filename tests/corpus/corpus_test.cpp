@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "corpus/corpus_exceptions.h"
 #include "corpus/corpus_manifest.h"
+#include "corpus/engine_reading.h"
 #include "corpus/leak_audit.h"
 #include "corpus/limited_runner.h"
 #include "corpus/tool_run.h"
@@ -113,6 +115,7 @@ struct FileRun {
   std::size_t pages = 0;
   std::string produced;  // the produced PDF, when the production succeeded
   bool produced_pages = false;
+  bool contained = false;  // every call answered and the runner ended cleanly
 };
 
 class Corpus : public ::testing::TestWithParam<CorpusFile> {
@@ -205,6 +208,7 @@ FileRun Corpus::exercise(const std::string& path, const std::filesystem::path& w
     RecordProperty("whole_document_calls", "skipped in this build: " + std::to_string(run.pages) + " pages");
     const std::string ended = runner.finish();
     EXPECT_TRUE(ended.empty()) << "the runner: " << ended;
+    run.contained = ended.empty();
     return run;
   }
 
@@ -260,6 +264,7 @@ FileRun Corpus::exercise(const std::string& path, const std::filesystem::path& w
 
   const std::string ended = runner.finish();
   EXPECT_TRUE(ended.empty()) << "the runner: " << ended;
+  run.contained = ended.empty();
   return run;
 }
 
@@ -307,11 +312,31 @@ std::string decrypted_copy(const CorpusFile& file, const std::filesystem::path& 
   return copy;
 }
 
+// A file without a password opens when the manifest says it does, unless it is listed with why
+// the engine reads it otherwise.
+void expect_opening_as_listed(const CorpusFile& file, const FileRun& run) {
+  const bool opened = run.open_error.empty();
+  const std::string outcome = opened ? "opened" : run.open_error;
+  if (const auto why = file.expected_to_open ? why_not_opened(file.file) : why_opened(file.file)) {
+    EXPECT_EQ(opened, !file.expected_to_open) << "listed as opening otherwise than the manifest says (" << *why
+                                              << "), yet doc_info: " << outcome << ": take it off the list";
+    return;
+  }
+  EXPECT_EQ(opened, file.expected_to_open)
+      << "the manifest expects the file " << (file.expected_to_open ? "to open" : "not to open")
+      << "; doc_info: " << outcome;
+}
+
 TEST_P(Corpus, EveryCallAnswersOnceWithinLimitsAndNothingLeaks) {
   const CorpusFile& file = GetParam();
   TempDir work;
 
   FileRun run = exercise(file.path().string(), work / "source");
+  if (run.contained) {
+    EXPECT_EQ(check_engine_reading(file.path().string(), kPageCap), run.open_error)
+        << "the engine in this program and the commands open the file differently";
+  }
+  if (file.password.empty()) expect_opening_as_listed(file, run);
   if (!file.password.empty()) {
     if (pages_need_password(file)) {
       EXPECT_EQ(run.open_error, kPasswordText) << "a file that needs its password must answer the password text";
@@ -329,6 +354,9 @@ TEST_P(Corpus, EveryCallAnswersOnceWithinLimitsAndNothingLeaks) {
     SCOPED_TRACE("decrypted with its password");
     FileRun decrypted = exercise(copy, work / "decrypted");
     EXPECT_TRUE(decrypted.open_error.empty()) << "the decrypted copy: " << decrypted.open_error;
+    if (decrypted.contained) {
+      EXPECT_EQ(check_engine_reading(copy, kPageCap), decrypted.open_error);
+    }
     if (!decrypted.produced.empty()) audit(decrypted, work.path());
   }
 

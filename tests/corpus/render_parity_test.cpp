@@ -114,15 +114,22 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
   TempDir dir;
   const std::string path = file.path().string();
   auto source = pdf::open_document(path);
-  const int pages = source.ok() ? source->page_count() : 0;
   if (const auto why = why_not_opened(file.file)) {
-    ASSERT_EQ(pages, 0) << "listed as not opened (" << *why << "), yet it opens: take it off the list";
+    ASSERT_FALSE(source.ok()) << "listed as not opened (" << *why << "), yet it opens: take it off the list";
     GTEST_SKIP() << "not opened: " << *why;
   }
+  if (!source.ok()) {
+    if (!must_open) GTEST_SKIP() << "not opened, as the manifest expects: " << source.error();
+    FAIL() << "the engine does not open it: " << source.error();
+  }
+  const int pages = source->page_count();
+  if (const auto why = why_no_page(file.file)) {
+    ASSERT_EQ(pages, 0) << "listed as having no page (" << *why << "), yet it has some: take it off the list";
+    GTEST_SKIP() << "no page: " << *why;
+  }
   if (pages <= 0) {
-    const std::string error = source.ok() ? "no page" : source.error();
-    if (!must_open) GTEST_SKIP() << "not opened, as the manifest expects: " << error;
-    FAIL() << "the engine does not open it: " << error;
+    if (!must_open) GTEST_SKIP() << "no page";
+    FAIL() << "the engine finds no page in it";
   }
   auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
   ASSERT_TRUE(planned.ok()) << planned.error();
