@@ -8,7 +8,7 @@
 #include "core/result.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
-#include "produce/engine_handles.h"
+#include "produce/engine_text.h"
 #include "produce/job.h"
 
 namespace qm::produce {

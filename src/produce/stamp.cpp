@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "produce/engine_handles.h"
+#include "produce/engine_text.h"
 #include "produce/stamp_geometry.h"
 
 namespace qm::produce {

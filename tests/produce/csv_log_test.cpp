@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/sha256.h"
-#include "produce/io_error.h"
+#include "produce/new_file.h"
 #include "produce/redaction_log.h"
 #include "support/test_support.h"
 

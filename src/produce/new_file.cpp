@@ -1,4 +1,4 @@
-#include "produce/io_error.h"
+#include "produce/new_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

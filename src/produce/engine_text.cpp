@@ -1,4 +1,4 @@
-#include "produce/engine_handles.h"
+#include "produce/engine_text.h"
 
 #include "pdf/engine_error.h"
 
