@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/file_write.h"
 #include "core/json_write.h"
 #include "core/path_text.h"
 #include "core/sha256.h"

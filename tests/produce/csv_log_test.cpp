@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_write.h"
 #include "core/sha256.h"
 #include "produce/new_file.h"
 #include "produce/redaction_log.h"
