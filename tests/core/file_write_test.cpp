@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <fstream>
 
@@ -14,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(OsErrorText, IsTheSystemMessageAndTheNumber) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
@@ -56,7 +48,7 @@ TEST(WrittenFile, ReplaceTakesTheNameOverTheOldFile) {
   ASSERT_TRUE(file.ok()) << file.error();
   EXPECT_EQ(file->replace(dir / "state.json"), 0);
   EXPECT_EQ(test::read_bytes(dir / "state.json"), "new");
-  EXPECT_THAT(entries(dir.path()), ElementsAre("state.json"));
+  EXPECT_THAT(test::entry_names(dir.path()), ElementsAre("state.json"));
 }
 
 TEST(WrittenFile, ANewNameHeldByAnyEntryIsRefused) {
@@ -73,7 +65,7 @@ TEST(WrittenFile, ANewNameHeldByAnyEntryIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
   EXPECT_EQ(file->take_new_name(dir / "free"), 0);
   EXPECT_EQ(test::read_bytes(dir / "free"), "new");
-  EXPECT_THAT(entries(dir.path()), ElementsAre("file", "free", "link"));
+  EXPECT_THAT(test::entry_names(dir.path()), ElementsAre("file", "free", "link"));
 }
 
 }  // namespace

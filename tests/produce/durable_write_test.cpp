@@ -3,13 +3,11 @@
 // no more bytes fails the file instead of holding the production. The program's own calls to
 // fsync and write are interposed here (definitions in the executable win over the C
 // library's) and forwarded.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -18,6 +16,7 @@
 #include "produce/new_file.h"
 #include "produce/production.h"
 #include "produce_fixtures.h"
+#include "support/interposed_io.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,51 +34,19 @@ std::mutex flushes_mutex;
 bool recording = false;
 std::vector<Flush> flushes;
 
-std::string path_of(int fd) {
-  std::error_code ec;
-  const auto target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  return ec ? std::string() : target.string();
-}
-
-template <typename F>
-F real(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
-// While set, writes to a file whose path holds this text take no byte and are counted.
-std::mutex stalled_mutex;
-std::string stalled_path_part;
-std::atomic<int> stalled_writes{0};
-// Enough stalled writes to show a retry; past them writes go through, so that a writer that
-// retries finishes (and its test fails) rather than hanging.
-constexpr int kMostStalledWrites = 100;
-
-bool stalls(int fd) {
-  std::lock_guard lock(stalled_mutex);
-  if (stalled_path_part.empty() || stalled_writes >= kMostStalledWrites) return false;
-  return path_of(fd).find(stalled_path_part) != std::string::npos;
-}
-
 }  // namespace
 
 extern "C" int fsync(int fd) {
-  static const auto forward = real<int (*)(int)>("fsync");
+  static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     std::lock_guard lock(flushes_mutex);
-    if (recording) flushes.push_back({info.st_dev, info.st_ino, path_of(fd)});
+    if (recording) flushes.push_back({info.st_dev, info.st_ino, qm::test::fd_path(fd)});
   }
   return forward(fd);
 }
 
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-  static const auto forward = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (size > 0 && stalls(fd)) {
-    ++stalled_writes;
-    return 0;
-  }
-  return forward(fd, data, size);
-}
+QM_TEST_INTERPOSE_WRITE()
 
 namespace qm::produce {
 namespace {
@@ -128,17 +95,10 @@ TEST(DurableWrite, EveryProducedFileAndLogIsFlushedBeforeItTakesItsName) {
 
 TEST(DurableWrite, AWriteThatTakesNoByteFailsTheFileAndLeavesNothing) {
   test::TempDir dir;
-  {
-    std::lock_guard lock(stalled_mutex);
-    stalled_path_part = dir.path().string() + "/.quillmark-";
-    stalled_writes = 0;
-  }
-  const NewFile file = write_new_file(dir.path(), "a", "pdf", "bytes");
-  {
-    std::lock_guard lock(stalled_mutex);
-    stalled_path_part.clear();
-  }
-  EXPECT_EQ(stalled_writes, 1) << "a write that took no byte was tried again";
+  NewFile file;
+  const int stalled = test::stalled_writes_during(dir.path().string() + "/.quillmark-",
+                                                  [&] { file = write_new_file(dir.path(), "a", "pdf", "bytes"); });
+  EXPECT_EQ(stalled, 1) << "a write that took no byte was tried again";
   ASSERT_FALSE(file.written.ok());
   EXPECT_EQ(file.written.error(), "failed to write whole buffer");
   EXPECT_EQ(file.path, dir / "a.pdf");

@@ -2,19 +2,17 @@
 // before the rename makes it the file, and a disk that takes no more bytes ends the save
 // instead of holding it. The program's own calls to fsync, rename and write are interposed
 // here (definitions in the executable win over the C library's) and forwarded.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "state/store.h"
+#include "support/interposed_io.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,50 +31,18 @@ void record(std::string what, std::string path) {
   if (recording) calls.push_back({std::move(what), std::move(path)});
 }
 
-std::string path_of(int fd) {
-  std::error_code ec;
-  const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  return ec ? std::string() : target.string();
-}
-
-template <typename F>
-F real(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
-// While set, a write to a file whose path holds this text takes no byte and is counted.
-std::mutex stalled_mutex;
-std::string stalled_path_part;
-std::atomic<int> stalled_writes{0};
-// Enough stalled writes to show a retry; past them writes go through, so that a writer that
-// retries finishes (and its test fails) rather than hanging.
-constexpr int kMostStalledWrites = 100;
-
-bool stalls(int fd) {
-  std::lock_guard lock(stalled_mutex);
-  if (stalled_path_part.empty() || stalled_writes >= kMostStalledWrites) return false;
-  return path_of(fd).find(stalled_path_part) != std::string::npos;
-}
-
 }  // namespace
 
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-  static const auto forward = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (size > 0 && stalls(fd)) {
-    ++stalled_writes;
-    return 0;
-  }
-  return forward(fd, data, size);
-}
+QM_TEST_INTERPOSE_WRITE()
 
 extern "C" int fsync(int fd) {
-  static const auto forward = real<int (*)(int)>("fsync");
-  record("fsync", path_of(fd));
+  static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
+  record("fsync", qm::test::fd_path(fd));
   return forward(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) {
-  static const auto forward = real<int (*)(const char*, const char*)>("rename");
+  static const auto forward = qm::test::real_function<int (*)(const char*, const char*)>("rename");
   record("rename", from);
   return forward(from, to);
 }
@@ -114,35 +80,21 @@ TEST(StateSave, NewContentIsFlushedBeforeItReplacesTheFile) {
   EXPECT_TRUE(flushed_before) << "the temporary file " << temp << " was not flushed before the rename";
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(StateSave, AWriteThatTakesNoByteEndsTheSaveAndKeepsTheOldFile) {
   qm::test::TempDir dir;
   const std::filesystem::path file = dir.path() / "state.json";
   Store old_store(file, State{});
   old_store.save();
-  const std::string before = read_file(file);
+  const std::string before = test::read_bytes(file);
   ASSERT_FALSE(before.empty());
 
   State changed;
   changed.install_id = "changed";
   Store store(file, changed);
-  {
-    std::lock_guard lock(stalled_mutex);
-    stalled_path_part = "state.json.tmp-";
-    stalled_writes = 0;
-  }
-  store.save();
-  {
-    std::lock_guard lock(stalled_mutex);
-    stalled_path_part.clear();
-  }
+  const int stalled = test::stalled_writes_during("state.json.tmp-", [&] { store.save(); });
 
-  EXPECT_EQ(stalled_writes, 1) << "a write that took no byte was tried again";
-  EXPECT_EQ(read_file(file), before);
+  EXPECT_EQ(stalled, 1) << "a write that took no byte was tried again";
+  EXPECT_EQ(test::read_bytes(file), before);
   // The temporary file went with the failed save.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
