@@ -6,21 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "core/file_write.h"
 
 extern char** environ;
 
 namespace qm {
 
 namespace {
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 struct Outcome {
   int spawn_error = 0;  // errno of a failed start

@@ -45,9 +45,6 @@ bool is_unicode_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when it is invalid.
 std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& out) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char c = b(i);
@@ -78,8 +75,6 @@ std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& out) {
   out = cp;
   return len;
 }
-
-}  // namespace
 
 std::string_view trim_unicode(std::string_view text) {
   std::size_t start = 0;

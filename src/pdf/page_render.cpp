@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 #include "pdf/engine_error.h"
+#include "pdf/engine_handle.h"
 #include "pdf/raster_size.h"
 
 namespace qm::pdf {
@@ -15,20 +15,6 @@ constexpr int kFormatBgra = 4;
 constexpr int kDrawAnnotations = 0x01;
 constexpr int kReverseByteOrder = 0x10;  // pixels as red, green, blue, alpha
 constexpr int kRenderFlags = kDrawAnnotations | kReverseByteOrder;
-
-class Bitmap {
- public:
-  explicit Bitmap(FPDF_BITMAP bitmap) : bitmap_(bitmap) {}
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  ~Bitmap() {
-    if (bitmap_) engine().FPDFBitmap_Destroy(bitmap_);
-  }
-  FPDF_BITMAP get() const { return bitmap_; }
-
- private:
-  FPDF_BITMAP bitmap_;
-};
 
 Result<RgbImage> unknown() { return fail(engine_error_text(EngineError::library(LibraryError::Unknown))); }
 

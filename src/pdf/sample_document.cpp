@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "pdf/engine_document.h"
 #include "pdf/engine_error.h"
+#include "pdf/engine_handle.h"
 
 namespace qm::pdf {
 
@@ -23,22 +24,6 @@ std::string engine_failure() { return engine_error_text(EngineError::library(Lib
 
 // The slots are ASCII; the engine takes UTF-16LE.
 std::u16string utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-// A text object not yet handed to a page belongs to us.
-class LooseObject {
- public:
-  explicit LooseObject(FPDF_PAGEOBJECT object) : object_(object) {}
-  LooseObject(const LooseObject&) = delete;
-  LooseObject& operator=(const LooseObject&) = delete;
-  ~LooseObject() {
-    if (object_) engine().FPDFPageObj_Destroy(object_);
-  }
-  FPDF_PAGEOBJECT get() const { return object_; }
-  FPDF_PAGEOBJECT release() { return std::exchange(object_, nullptr); }
-
- private:
-  FPDF_PAGEOBJECT object_;
-};
 
 class OutputFile {
  public:
@@ -86,7 +71,7 @@ Result<void> fill_page(EngineDocument& document, const SamplePage& layout, FPDF_
   QM_TRY(page, document.append_page(layout.width, layout.height));
   for (std::size_t i = 0; i < layout.slots.size(); ++i) {
     if (layout.slots[i].empty()) continue;
-    LooseObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), i == 0 ? bold : regular, kFontSize));
+    PageObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), i == 0 ? bold : regular, kFontSize));
     if (!object.get()) return fail(engine_failure());
     const std::u16string text = utf16(layout.slots[i]);
     if (!eng.FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(text.c_str()))) {

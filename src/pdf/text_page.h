@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pdf/engine_document.h"
+#include "pdf/engine_handle.h"
 
 namespace qm::pdf {
 
@@ -12,19 +13,13 @@ class EngineTextPage {
   // None when the engine cannot load the page's text.
   static std::optional<EngineTextPage> load(const EnginePage& page);
 
-  EngineTextPage(EngineTextPage&& other) noexcept;
-  EngineTextPage& operator=(EngineTextPage&& other) noexcept;
-  EngineTextPage(const EngineTextPage&) = delete;
-  EngineTextPage& operator=(const EngineTextPage&) = delete;
-  ~EngineTextPage();
-
-  FPDF_TEXTPAGE handle() const { return text_; }
+  FPDF_TEXTPAGE handle() const { return text_.get(); }
   // FPDFText_CountChars: the number of characters, possibly negative on failure.
   int count_chars() const;
 
  private:
   explicit EngineTextPage(FPDF_TEXTPAGE text) : text_(text) {}
-  FPDF_TEXTPAGE text_ = nullptr;
+  TextPageHandle text_;
 };
 
 }  // namespace qm::pdf

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "pdf/page_render.h"
 #include "produce/burn_geometry.h"
+#include "produce/engine_text.h"
 
 namespace qm::produce {
 
@@ -33,7 +34,7 @@ std::size_t count_characters(std::string_view utf8) {
 }
 
 // The text's width as the engine lays it out, or the estimate when it cannot say.
-float label_width(const PageObject& label, float size, std::string_view text) {
+float label_width(const pdf::PageObject& label, float size, std::string_view text) {
   float left = 0, bottom = 0, right = 0, top = 0;
   if (pdf::engine().FPDFPageObj_GetBounds(label.get(), &left, &bottom, &right, &top)) return right - left;
   return estimated_label_width(size, count_characters(text));
@@ -68,10 +69,10 @@ Result<void> place_label(pdf::EngineDocument& output, pdf::EnginePage& page, con
 
 }  // namespace
 
-Result<PageObject> redaction_label_object(pdf::EngineDocument& output, std::string_view text, pdf::FPDF_FONT font,
-                                          float size) {
+Result<pdf::PageObject> redaction_label_object(pdf::EngineDocument& output, std::string_view text, pdf::FPDF_FONT font,
+                                               float size) {
   const pdf::Engine& eng = pdf::engine();
-  PageObject label(eng.FPDFPageObj_CreateTextObj(output.handle(), font, size));
+  pdf::PageObject label(eng.FPDFPageObj_CreateTextObj(output.handle(), font, size));
   if (!label) return fail(engine_failure_text());
   const std::u16string units = engine_text(text);
   if (!eng.FPDFText_SetText(label.get(), reinterpret_cast<pdf::FPDF_WIDESTRING>(units.c_str()))) {
@@ -115,7 +116,7 @@ Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const Bur
   const pdf::Engine& eng = pdf::engine();
   QM_TRY(page, output.insert_page(at < 0 ? output.page_count() : at, picture.width, picture.height));
 
-  PageObject image(eng.FPDFPageObj_NewImageObj(output.handle()));
+  pdf::PageObject image(eng.FPDFPageObj_NewImageObj(output.handle()));
   if (!image) return fail(engine_failure_text());
   MemoryFile file{&picture.jpeg};
   pdf::FPDF_FILEACCESS access{static_cast<unsigned long>(picture.jpeg.size()), &MemoryFile::read, &file};

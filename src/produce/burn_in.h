@@ -7,8 +7,8 @@
 
 #include "core/result.h"
 #include "pdf/engine_document.h"
+#include "pdf/engine_handle.h"
 #include "pdf/page_render.h"
-#include "produce/engine_handles.h"
 #include "produce/job.h"
 
 namespace qm::produce {
@@ -53,7 +53,7 @@ Result<pdf::EnginePage> burn_in_page(pdf::EngineDocument& output, pdf::EngineDoc
                                      pdf::FPDF_FONT bold_font);
 
 // A text object of `output` (on no page yet) holding `text` in `font` at `size` points.
-Result<PageObject> redaction_label_object(pdf::EngineDocument& output, std::string_view text, pdf::FPDF_FONT font,
-                                          float size);
+Result<pdf::PageObject> redaction_label_object(pdf::EngineDocument& output, std::string_view text, pdf::FPDF_FONT font,
+                                               float size);
 
 }  // namespace qm::produce

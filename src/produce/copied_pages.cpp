@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "produce/engine_handles.h"
+#include "produce/engine_text.h"
 
 namespace qm::produce {
 

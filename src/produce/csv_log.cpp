@@ -1,7 +1,7 @@
 #include "produce/csv_log.h"
 
 #include "core/path_text.h"
-#include "produce/io_error.h"
+#include "produce/new_file.h"
 
 namespace qm::produce {
 

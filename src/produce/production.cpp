@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/file_write.h"
 #include "core/json_write.h"
 #include "core/path_text.h"
 #include "core/sha256.h"
@@ -16,8 +17,8 @@
 #include "produce/copied_pages.h"
 #include "produce/copy_plan.h"
 #include "produce/csv_log.h"
-#include "produce/io_error.h"
 #include "produce/names.h"
+#include "produce/new_file.h"
 #include "produce/picture_pipeline.h"
 #include "produce/redaction_log.h"
 #include "produce/stamp.h"

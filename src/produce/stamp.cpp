@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "produce/engine_handles.h"
+#include "pdf/engine_handle.h"
+#include "produce/engine_text.h"
 #include "produce/stamp_geometry.h"
 
 namespace qm::produce {
@@ -11,7 +12,7 @@ namespace qm::produce {
 namespace {
 
 // The horizontal extent of the unturned object at the origin, or the estimate.
-float stamp_width(const PageObject& object, const StampParams& stamp) {
+float stamp_width(const pdf::PageObject& object, const StampParams& stamp) {
   pdf::FS_QUADPOINTSF quad{};
   if (!pdf::engine().FPDFPageObj_GetRotatedBounds(object.get(), &quad)) {
     return estimated_stamp_width(stamp.size, stamp.text.size());
@@ -26,7 +27,7 @@ float stamp_width(const PageObject& object, const StampParams& stamp) {
 Result<void> stamp_text(pdf::EngineDocument& document, pdf::EnginePage& page, pdf::FPDF_FONT font,
                         const StampParams& stamp) {
   const pdf::Engine& eng = pdf::engine();
-  PageObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), font, stamp.size));
+  pdf::PageObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), font, stamp.size));
   if (!object) return fail(engine_failure_text());
   const std::u16string units = engine_text(stamp.text);
   if (!eng.FPDFText_SetText(object.get(), reinterpret_cast<pdf::FPDF_WIDESTRING>(units.c_str()))) {

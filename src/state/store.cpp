@@ -1,15 +1,13 @@
 #include "state/store.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
+#include "core/file_write.h"
 #include "core/panic.h"
 
 namespace qm {
@@ -26,18 +24,6 @@ Store::Guard::~Guard() {
 }
 
 namespace {
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // A save writes "<name>.tmp-<suffix>" beside the file and renames it over the file.
 constexpr std::string_view kTempMark = ".tmp-";
@@ -84,24 +70,9 @@ void remove_unfinished_saves(const std::filesystem::path& path) {
 }
 
 bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-  const std::filesystem::path temp = path.string() + std::string(kTempMark) + random_suffix();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  const std::string temp_prefix = path.string() + std::string(kTempMark);
+  Result<WrittenFile> file = WrittenFile::write([&] { return temp_prefix + random_suffix(); }, content);
+  return file.ok() && file->replace(path) == 0;
 }
 
 void Store::save() {

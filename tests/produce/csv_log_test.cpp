@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "core/file_write.h"
 #include "core/sha256.h"
-#include "produce/io_error.h"
+#include "produce/new_file.h"
 #include "produce/redaction_log.h"
 #include "support/test_support.h"
 
@@ -71,13 +71,6 @@ TEST(WriteCsvFile, FailureIsTheIoErrorTextAlone) {
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(WriteNewFile, AFailedWriteLeavesNoFileBehind) {
   test::TempDir dir;
   std::ofstream(dir / "a.pdf") << "finished before";
@@ -90,7 +83,7 @@ TEST(WriteNewFile, AFailedWriteLeavesNoFileBehind) {
   EXPECT_EQ(file.written.error(), "File too large (os error 27)");
   // The name the file was to have, for the message; neither it nor a partial file is there.
   EXPECT_EQ(file.path, dir / "a (2).pdf");
-  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("a.pdf"));
+  EXPECT_THAT(test::entry_names(dir.path()), ::testing::ElementsAre("a.pdf"));
   EXPECT_EQ(read_file(dir / "a.pdf"), "finished before");
 }
 
@@ -105,7 +98,7 @@ TEST(WriteNewFile, ANameTakenAfterTheLookIsNotReplaced) {
   EXPECT_EQ(read_file(file.path), "whole");
   EXPECT_TRUE(fs::is_symlink(dir / "a.pdf"));
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("a (2).pdf", "a.pdf"));
+  EXPECT_THAT(test::entry_names(dir.path()), ::testing::ElementsAre("a (2).pdf", "a.pdf"));
 }
 
 TEST(WriteNewFile, TheFileGetsTheUsualPermissions) {
@@ -124,7 +117,7 @@ TEST(WriteNewFile, PathHoldingNulIsRefusedNotCutShort) {
   ASSERT_FALSE(file.written.ok());
   EXPECT_EQ(file.written.error(), "Invalid argument (os error 22)");
   EXPECT_EQ(read_file(dir / "kept"), "old");
-  EXPECT_THAT(entries(dir.path()), ::testing::ElementsAre("kept"));
+  EXPECT_THAT(test::entry_names(dir.path()), ::testing::ElementsAre("kept"));
 }
 
 TEST(WriteCsvFile, AFailedWriteLeavesNoLog) {

@@ -1,16 +1,18 @@
 // The state file survives a power cut during a save only when the new content is on disk
-// before the rename makes it the file. The program's own calls to fsync and rename are
-// interposed here (definitions in the executable win over the C library's) and forwarded.
-#include <dlfcn.h>
+// before the rename makes it the file, and a disk that takes no more bytes ends the save
+// instead of holding it. The program's own calls to fsync, rename and write are interposed
+// here (definitions in the executable win over the C library's) and forwarded.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "state/store.h"
+#include "support/interposed_io.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,27 +31,18 @@ void record(std::string what, std::string path) {
   if (recording) calls.push_back({std::move(what), std::move(path)});
 }
 
-std::string path_of(int fd) {
-  std::error_code ec;
-  const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  return ec ? std::string() : target.string();
-}
-
-template <typename F>
-F real(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
+QM_TEST_INTERPOSE_WRITE()
+
 extern "C" int fsync(int fd) {
-  static const auto forward = real<int (*)(int)>("fsync");
-  record("fsync", path_of(fd));
+  static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
+  record("fsync", qm::test::fd_path(fd));
   return forward(fd);
 }
 
 extern "C" int rename(const char* from, const char* to) {
-  static const auto forward = real<int (*)(const char*, const char*)>("rename");
+  static const auto forward = qm::test::real_function<int (*)(const char*, const char*)>("rename");
   record("rename", from);
   return forward(from, to);
 }
@@ -85,6 +78,25 @@ TEST(StateSave, NewContentIsFlushedBeforeItReplacesTheFile) {
     if (calls[i].what == "fsync" && calls[i].path == temp) flushed_before = true;
   }
   EXPECT_TRUE(flushed_before) << "the temporary file " << temp << " was not flushed before the rename";
+}
+
+TEST(StateSave, AWriteThatTakesNoByteEndsTheSaveAndKeepsTheOldFile) {
+  qm::test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "state.json";
+  Store old_store(file, State{});
+  old_store.save();
+  const std::string before = test::read_bytes(file);
+  ASSERT_FALSE(before.empty());
+
+  State changed;
+  changed.install_id = "changed";
+  Store store(file, changed);
+  const int stalled = test::stalled_writes_during("state.json.tmp-", [&] { store.save(); });
+
+  EXPECT_EQ(stalled, 1) << "a write that took no byte was tried again";
+  EXPECT_EQ(test::read_bytes(file), before);
+  // The temporary file went with the failed save.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ namespace qm::test {
 // The whole content of a file; empty when it cannot be read.
 std::string read_bytes(const std::filesystem::path& path);
 
+// The names of the entries of a folder, sorted.
+std::vector<std::string> entry_names(const std::filesystem::path& folder);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:

@@ -1,20 +1,12 @@
 #pragma once
-// Input/output failures as the user reads them, and writing a new file in one piece.
+// Writing a produced file or log under the first free name of the naming rules.
 
-#include <cstddef>
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "core/result.h"
 
 namespace qm::produce {
-
-// The system's message for an error number followed by " (os error N)".
-std::string os_error_text(int errno_value);
-
-// The text of a write that made no progress although bytes were left.
-inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
 
 // Where write_new_file put a file, or on failure the name it was to have, and how it went.
 struct NewFile {

@@ -1,0 +1,124 @@
+#include "core/file_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+std::string os_error_text(int errno_value) {
+  char buffer[256];
+  // The GNU form returns a pointer that may or may not be the buffer.
+  const char* message = strerror_r(errno_value, buffer, sizeof buffer);
+  return std::string(message) + " (os error " + std::to_string(errno_value) + ")";
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (n == 0) return fail(std::string(kWriteZeroText));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+int rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+  // The file system cannot rename exclusively: a second link, which is never made over an
+  // existing entry, then the passing name dropped.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  error = errno;
+  if (error != EPERM && error != ENOTSUP && error != ENOSYS) return error;
+  // Neither exclusive renames nor links (some network and FUSE file systems): the name is
+  // looked at and then taken, two steps an entry made in between could fall into.
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Passing names are unique per process; one left behind by an earlier process may still
+// hold the name, so a taken one is followed by the next.
+constexpr int kTempNameTries = 100;
+
+// Writes, flushes and closes `fd`; the descriptor is closed however it ends.
+Result<void> write_and_flush(int fd, std::string_view bytes) {
+  Result<void> written = write_all(fd, bytes);
+  // EINVAL: a file that cannot be flushed, which only special files are.
+  if (written.ok() && ::fsync(fd) != 0 && errno != EINVAL) written = fail(os_error_text(errno));
+  // The close is checked too: some file systems report a failed write only there.
+  if (::close(fd) != 0 && errno != EINTR && written.ok()) written = fail(os_error_text(errno));
+  return written;
+}
+
+}  // namespace
+
+Result<WrittenFile> WrittenFile::write(const std::function<fs::path()>& temp_name, std::string_view bytes) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kTempNameTries && error == EEXIST; ++attempt) {
+    WrittenFile file(temp_name());
+    const int fd = ::open(file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = errno;
+      file.temp_.clear();  // not ours to remove
+      continue;
+    }
+    QM_TRY_VOID(write_and_flush(fd, bytes));
+    return file;
+  }
+  return fail(os_error_text(error));
+}
+
+WrittenFile::WrittenFile(WrittenFile&& other) noexcept : temp_(std::exchange(other.temp_, {})) {}
+
+WrittenFile& WrittenFile::operator=(WrittenFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    temp_ = std::exchange(other.temp_, {});
+  }
+  return *this;
+}
+
+WrittenFile::~WrittenFile() { remove(); }
+
+void WrittenFile::remove() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+int WrittenFile::replace(const fs::path& target) {
+  if (::rename(temp_.c_str(), target.c_str()) != 0) return errno;
+  temp_.clear();
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    ::fsync(folder_fd);
+    ::close(folder_fd);
+  }
+  return 0;
+}
+
+int WrittenFile::take_new_name(const fs::path& target) {
+  const int error = rename_without_replacing(temp_, target);
+  if (error == 0) temp_.clear();
+  return error;
+}
+
+}  // namespace qm

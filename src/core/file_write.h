@@ -1,0 +1,64 @@
+#pragma once
+// Writing a file so that under its name it is either whole or not there: every byte written
+// or a failure, flushed to the disk, and only then named. And an operating-system error as
+// the user reads it.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace qm {
+
+// The system's message for an error number followed by " (os error N)".
+std::string os_error_text(int errno_value);
+
+// The text of a write that made no progress although bytes were left.
+inline constexpr std::string_view kWriteZeroText = "failed to write whole buffer";
+
+// Writes every byte of `bytes` to `fd`, again after an interrupted write. A write that takes
+// no byte is a failure (kWriteZeroText), never tried again: the next one would take none
+// either. Any other failure is the os_error_text of its errno.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// Gives `from` the name `to` unless an entry holds that name already, falling back to a link
+// or, last, a look and a rename where the file system has no exclusive rename. 0, or the
+// errno: EEXIST when the name is taken.
+int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A file whose bytes are all written and flushed to the disk under a passing name in the
+// folder of the name it is to take. Removed when it ends without having taken a name.
+class WrittenFile {
+ public:
+  // Makes a new file (never an existing one; permission bits 0666 before the file-creation
+  // mask) at the first path of `temp_name()` not taken (a few tries), writes `bytes` to it,
+  // flushes them to the disk and closes it. A failure is the I/O error's text alone and
+  // leaves no file behind.
+  static Result<WrittenFile> write(const std::function<std::filesystem::path()>& temp_name, std::string_view bytes);
+
+  WrittenFile(WrittenFile&& other) noexcept;
+  WrittenFile& operator=(WrittenFile&& other) noexcept;
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+  ~WrittenFile();
+
+  // The passing name; empty once the file has taken its own.
+  const std::filesystem::path& temp_path() const { return temp_; }
+
+  // Renames the file over `target`, then flushes the folder so that the rename itself
+  // outlasts a power cut. 0, or the errno of the failed rename.
+  int replace(const std::filesystem::path& target);
+
+  // Gives the file the name `target` unless an entry holds it. 0, or the errno (EEXIST when
+  // taken, the file then still waiting under its passing name).
+  int take_new_name(const std::filesystem::path& target);
+
+ private:
+  explicit WrittenFile(std::filesystem::path temp) : temp_(std::move(temp)) {}
+  void remove();
+  std::filesystem::path temp_;
+};
+
+}  // namespace qm

@@ -1,0 +1,109 @@
+// A produced file or log that has its name must hold all its bytes, even after a power cut:
+// it is flushed to the disk under a passing name and named only then. And a disk that takes
+// no more bytes fails the file instead of holding the production. The program's own calls to
+// fsync and write are interposed here (definitions in the executable win over the C
+// library's) and forwarded.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "produce/new_file.h"
+#include "produce/production.h"
+#include "produce_fixtures.h"
+#include "support/interposed_io.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One flush: the file flushed and the name it had then.
+struct Flush {
+  dev_t device;
+  ino_t inode;
+  std::string path;
+};
+
+std::mutex flushes_mutex;
+bool recording = false;
+std::vector<Flush> flushes;
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::lock_guard lock(flushes_mutex);
+    if (recording) flushes.push_back({info.st_dev, info.st_ino, qm::test::fd_path(fd)});
+  }
+  return forward(fd);
+}
+
+QM_TEST_INTERPOSE_WRITE()
+
+namespace qm::produce {
+namespace {
+
+TEST(DurableWrite, EveryProducedFileAndLogIsFlushedBeforeItTakesItsName) {
+  test::bind_pdf_engine();
+  test::TempDir dir;
+  test::write_pdf(dir / "alpha.pdf", test::text_document(2, "ALPHA"));
+  Job job;
+  JobDoc doc;
+  doc.path = (dir / "alpha.pdf").string();
+  // One page pictured, one copied: both ways of making a document end in the one writer.
+  doc.redactions = {Redaction{1, {Rect{0.1f, 0.05f, 0.5f, 0.1f}}, "Privileged"}};
+  job.docs = {doc};
+  job.bates = Bates{true, "ABC", 1, 6, "", "br", 10, 18, ""};
+  job.out_dir = (dir / "out").string();
+  job.dpi = 72;
+  {
+    std::lock_guard lock(flushes_mutex);
+    flushes.clear();
+    recording = true;
+  }
+  auto report = produce_body(job, {}, {});
+  {
+    std::lock_guard lock(flushes_mutex);
+    recording = false;
+  }
+  ASSERT_TRUE(report.ok()) << report.error();
+
+  std::vector<fs::path> produced;
+  for (const auto& entry : fs::directory_iterator(report->folder)) produced.push_back(entry.path());
+  ASSERT_EQ(produced.size(), 3u) << "the document and the two logs";
+  std::lock_guard lock(flushes_mutex);
+  for (const fs::path& file : produced) {
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+    const Flush* flushed = nullptr;
+    for (const Flush& f : flushes) {
+      if (f.device == info.st_dev && f.inode == info.st_ino) flushed = &f;
+    }
+    ASSERT_NE(flushed, nullptr) << file << " was never flushed";
+    EXPECT_NE(flushed->path, file.string()) << file << " had its name before it was flushed";
+    EXPECT_EQ(fs::path(flushed->path).parent_path(), file.parent_path()) << "flushed in another folder";
+  }
+}
+
+TEST(DurableWrite, AWriteThatTakesNoByteFailsTheFileAndLeavesNothing) {
+  test::TempDir dir;
+  NewFile file;
+  const int stalled = test::stalled_writes_during(dir.path().string() + "/.quillmark-",
+                                                  [&] { file = write_new_file(dir.path(), "a", "pdf", "bytes"); });
+  EXPECT_EQ(stalled, 1) << "a write that took no byte was tried again";
+  ASSERT_FALSE(file.written.ok());
+  EXPECT_EQ(file.written.error(), "failed to write whole buffer");
+  EXPECT_EQ(file.path, dir / "a.pdf");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace qm::produce
