@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the front end (ui/) into the given folder; installs its pinned packages first when they
-# are missing or older than the lock file.
+# are missing or were installed from another lock file.
 # Usage: build_ui.sh <ui folder> <output folder> <on|off: the application can send usage counts>
 #
 # The front end's own test run builds the page into ui/build, always without usage counts. When
@@ -13,13 +13,11 @@ export VITE_USAGE_COUNTS=$3
 root=$(cd "$ui/.." && pwd)
 [ -x "$root/third_party/node/bin/node" ] && export PATH="$root/third_party/node/bin:$PATH"
 cd "$ui"
-if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  npm ci --no-audit --no-fund --loglevel=error
-fi
+bash "$root/scripts/ui-packages"
 # The adapter writes the page itself last, so a build that stopped half-way has none.
 page=build/index.html
 if [ "$VITE_USAGE_COUNTS" = off ] && [ -f "$page" ] &&
-   [ -z "$(find src static node_modules/.package-lock.json -newer "$page" -print -quit)" ] &&
+   [ -z "$(find src static node_modules/.quillmark-installed -newer "$page" -print -quit)" ] &&
    [ -z "$(find . -maxdepth 1 -type f \( -name '*.json' -o -name '*.js' -o -name '*.ts' \) -newer "$page" -print -quit)" ]; then
   echo "ui/build is newer than the front end's sources: embedding it as it is"
   rm -rf "$QM_UI_OUT"
