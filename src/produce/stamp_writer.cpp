@@ -1,0 +1,181 @@
+#include "produce/stamp_writer.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <charconv>
+#include <exception>
+#include <map>
+
+namespace qm::produce {
+
+namespace {
+
+// The shortest decimal that reads back as the same float, never in exponent form, which a
+// content stream does not allow.
+void append_number(std::string& out, float value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (error != std::errc()) {
+    out += '0';
+    return;
+  }
+  out.append(buffer, end);
+}
+
+void append_colour(std::string& out, std::uint32_t colour, const char* op) {
+  for (int shift : {0, 8, 16}) {
+    append_number(out, static_cast<float>((colour >> shift) & 0xFF) / 255.0f);
+    out += ' ';
+  }
+  out += op;
+}
+
+void append_hex(std::string& out, const std::string& codes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += '<';
+  for (unsigned char c : codes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xF];
+  }
+  out += '>';
+}
+
+// The objects every page's stamps share: one dictionary per standard font and the default
+// graphics state.
+class SharedObjects {
+ public:
+  explicit SharedObjects(QPDF& doc) : doc_(doc) {}
+
+  QPDFObjectHandle font(const std::string& name) {
+    auto found = fonts_.find(name);
+    if (found != fonts_.end()) return found->second;
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+    dict.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + name));
+    dict.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+    return fonts_[name] = doc_.makeIndirectObject(dict);
+  }
+
+  // Opaque, normal blending: what the stamp's own graphics start from, whatever the page's
+  // content left behind.
+  QPDFObjectHandle default_state() {
+    if (!state_.isInitialized()) {
+      QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+      dict.replaceKey("/BM", QPDFObjectHandle::newName("/Normal"));
+      dict.replaceKey("/CA", QPDFObjectHandle::newInteger(1));
+      dict.replaceKey("/ca", QPDFObjectHandle::newInteger(1));
+      state_ = doc_.makeIndirectObject(dict);
+    }
+    return state_;
+  }
+
+  // A fill of the given opacity, for a stamp whose colour is not opaque.
+  QPDFObjectHandle fill_alpha(std::uint32_t alpha) {
+    auto found = alphas_.find(alpha);
+    if (found != alphas_.end()) return found->second;
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/ca", QPDFObjectHandle::newReal(static_cast<double>(static_cast<float>(alpha) / 255.0f), 6));
+    return alphas_[alpha] = doc_.makeIndirectObject(dict);
+  }
+
+ private:
+  QPDF& doc_;
+  std::map<std::string, QPDFObjectHandle> fonts_;
+  QPDFObjectHandle state_;
+  std::map<std::uint32_t, QPDFObjectHandle> alphas_;
+};
+
+// The name under which the page's resources of `kind` hold `object`: the one it already has,
+// else a new one. The page's own copy of that resource dictionary is changed, never one it
+// shares.
+std::string resource_name(QPDFObjectHandle resources, const std::string& kind, const std::string& stem,
+                          QPDFObjectHandle object) {
+  QPDFObjectHandle dict = resources.getKey(kind);
+  if (!dict.isDictionary()) {
+    dict = QPDFObjectHandle::newDictionary();
+    resources.replaceKey(kind, dict);
+  } else if (dict.isIndirect()) {
+    dict = dict.shallowCopy();
+    resources.replaceKey(kind, dict);
+  }
+  for (const auto& [key, value] : dict.ditems()) {
+    if (value.isIndirect() && value.getObjGen() == object.getObjGen()) return key;
+  }
+  for (int n = 1;; ++n) {
+    std::string key = "/" + stem + std::to_string(n);
+    if (!dict.hasKey(key)) {
+      dict.replaceKey(key, object);
+      return key;
+    }
+  }
+}
+
+}  // namespace
+
+std::string stamp_content(const std::vector<PlacedStamp>& stamps, const std::vector<StampNames>& names,
+                          const std::string& state_name) {
+  std::string out;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    const PlacedStamp& s = stamps[i];
+    out += "q\n0 0 0 RG 0 0 0 rg 1 w 0 J 0 j\n" + state_name + " gs q ";
+    if (!names[i].alpha.empty()) out += names[i].alpha + " gs ";
+    append_colour(out, s.colour, "rg 0 0 0 RG BT ");
+    for (float v : s.matrix) {
+      append_number(out, v);
+      out += ' ';
+    }
+    out += "Tm " + names[i].font + ' ';
+    append_number(out, s.size);
+    out += " Tf 0 Tr [";
+    append_hex(out, s.codes);
+    out += "] TJ ET Q\nQ\n";
+  }
+  return out;
+}
+
+Result<std::string> write_page_stamps(const std::string& pdf, const std::vector<std::vector<PlacedStamp>>& stamps) {
+  try {
+    QPDF doc;
+    doc.setSuppressWarnings(true);
+    doc.processMemoryFile("produced", pdf.data(), pdf.size());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    if (pages.size() != stamps.size()) return fail("The produced document lost pages before its stamps were written.");
+    SharedObjects shared(doc);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (stamps[i].empty()) continue;
+      QPDFObjectHandle resources = pages[i].getAttribute("/Resources", true);
+      if (!resources.isDictionary()) {
+        resources = QPDFObjectHandle::newDictionary();
+        pages[i].getObjectHandle().replaceKey("/Resources", resources);
+      }
+      std::vector<StampNames> names;
+      for (const PlacedStamp& s : stamps[i]) {
+        StampNames n;
+        n.font = resource_name(resources, "/Font", "QMF", shared.font(s.font));
+        const std::uint32_t alpha = s.colour >> 24;
+        if (alpha != 0xFF) n.alpha = resource_name(resources, "/ExtGState", "QMG", shared.fill_alpha(alpha));
+        names.push_back(std::move(n));
+      }
+      const std::string state_name = resource_name(resources, "/ExtGState", "QMG", shared.default_state());
+      pages[i].addPageContents(QPDFObjectHandle::newStream(&doc, stamp_content(stamps[i], names, state_name)), false);
+    }
+    QPDFWriter writer(doc);
+    writer.setOutputMemory();
+    // Streams are carried as the engine saved them; only the new ones are compressed.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.write();
+    std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  } catch (const std::exception& e) {
+    return fail(std::string("The stamps could not be written into the produced document: ") + e.what());
+  }
+}
+
+}  // namespace qm::produce
