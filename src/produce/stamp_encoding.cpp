@@ -1,6 +1,7 @@
 #include "produce/stamp_encoding.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace qm::produce {
@@ -24,6 +25,8 @@ constexpr std::array<std::uint16_t, 128> kHighHalf = {
 
 constexpr char kNoCode = static_cast<char>(0xFF);
 
+constexpr long long kNineDigitLimit = 167772160;  // 10 x 2^24
+
 char code_of(char16_t unit) {
   if (unit >= 0x20 && unit <= 0x7E) return static_cast<char>(unit);
   if (unit == 0x2022) return 0x7F;  // the first of the bullet's codes
@@ -38,11 +41,49 @@ char code_of(char16_t unit) {
 std::string win_ansi_codes(std::u16string_view units) {
   std::string codes;
   codes.reserve(units.size());
-  for (char16_t unit : units) {
-    if (unit == 0) break;
+  for (std::size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    const char16_t unit = units[i];
+    // The engine reads a surrogate pair as the one character it stands for, outside the encoding.
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      ++i;
+      codes.push_back(kNoCode);
+      continue;
+    }
     codes.push_back(code_of(unit));
   }
   return codes;
+}
+
+std::string engine_number_text(float value) {
+  if (value == 0.0f || !std::isfinite(value)) return "0";
+  std::string out;
+  double v = value;
+  if (v < 0) {
+    out += '-';
+    v = -v;
+  }
+  int binary_exponent = 0;
+  (void)std::frexp(v, &binary_exponent);
+  int shift = static_cast<int>(std::floor(0.3010299956639812 * binary_exponent)) - 8;
+  long long scaled = std::llround(v * std::pow(10.0, -shift));
+  // Nine digits only while they stay within ten times the float's whole-number range.
+  if (scaled > kNineDigitLimit) {
+    ++shift;
+    scaled = std::llround(v * std::pow(10.0, -shift));
+  }
+  const std::string digits = std::to_string(scaled);
+  const int before_point = static_cast<int>(digits.size()) + shift;
+  if (shift >= 0) return out + digits + std::string(static_cast<std::size_t>(shift), '0');
+  std::string fraction;
+  if (before_point > 0) {
+    out += digits.substr(0, static_cast<std::size_t>(before_point));
+    fraction = digits.substr(static_cast<std::size_t>(before_point));
+  } else {
+    fraction = std::string(static_cast<std::size_t>(-before_point), '0') + digits;
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) out += '.' + fraction;
+  return out;
 }
 
 }  // namespace qm::produce

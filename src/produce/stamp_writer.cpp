@@ -7,25 +7,16 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <charconv>
 #include <exception>
 #include <map>
+
+#include "produce/stamp_encoding.h"
 
 namespace qm::produce {
 
 namespace {
 
-// The shortest decimal that reads back as the same float, never in exponent form, which a
-// content stream does not allow.
-void append_number(std::string& out, float value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (error != std::errc()) {
-    out += '0';
-    return;
-  }
-  out.append(buffer, end);
-}
+void append_number(std::string& out, float value) { out += engine_number_text(value); }
 
 void append_colour(std::string& out, std::uint32_t colour, const char* op) {
   for (int shift : {0, 8, 16}) {
