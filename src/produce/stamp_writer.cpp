@@ -83,18 +83,13 @@ class SharedObjects {
 };
 
 // The name under which the page's resources of `kind` hold `object`: the one it already has,
-// else a new one. The page's own copy of that resource dictionary is changed, never one it
-// shares.
+// else a new one. The page gets its own copy of that resource dictionary, so that a page
+// sharing it is not changed.
 std::string resource_name(QPDFObjectHandle resources, const std::string& kind, const std::string& stem,
                           QPDFObjectHandle object) {
   QPDFObjectHandle dict = resources.getKey(kind);
-  if (!dict.isDictionary()) {
-    dict = QPDFObjectHandle::newDictionary();
-    resources.replaceKey(kind, dict);
-  } else if (dict.isIndirect()) {
-    dict = dict.shallowCopy();
-    resources.replaceKey(kind, dict);
-  }
+  dict = dict.isDictionary() ? dict.shallowCopy() : QPDFObjectHandle::newDictionary();
+  resources.replaceKey(kind, dict);
   for (const auto& [key, value] : dict.ditems()) {
     if (value.isIndirect() && value.getObjGen() == object.getObjGen()) return key;
   }
