@@ -1,6 +1,6 @@
 #include "produce/stamp_writer.h"
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -35,6 +35,18 @@ void append_hex(std::string& out, const std::string& codes) {
   }
   out += '>';
 }
+
+// Collects the written file. The library's own memory output copies all it holds on each write
+// that outgrows it, which costs the square of the size on a file of many pictures.
+class StringOutput : public Pipeline {
+ public:
+  explicit StringOutput(std::string& out) : Pipeline("stamped", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t len) override { out_.append(reinterpret_cast<const char*>(data), len); }
+  void finish() override {}
+
+ private:
+  std::string& out_;
+};
 
 // The objects every page's stamps share: one dictionary per standard font and the default
 // graphics state.
@@ -151,14 +163,18 @@ Result<std::string> write_page_stamps(const std::string& pdf, const std::vector<
       const std::string state_name = resource_name(resources, "/ExtGState", "QMG", shared.default_state());
       pages[i].addPageContents(QPDFObjectHandle::newStream(&doc, stamp_content(stamps[i], names, state_name)), false);
     }
+    std::string out;
+    out.reserve(pdf.size() + pdf.size() / 8);
+    StringOutput output(out);
     QPDFWriter writer(doc);
-    writer.setOutputMemory();
+    writer.setOutputPipeline(&output);
     // Streams are carried as the engine saved them; only the new ones are compressed.
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(true);
+    // The identifier follows from the content, so that the same production gives the same file.
+    writer.setDeterministicID(true);
     writer.write();
-    std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    return out;
   } catch (const std::exception& e) {
     return fail(std::string("The stamps could not be written into the produced document: ") + e.what());
   }

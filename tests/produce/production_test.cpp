@@ -478,10 +478,10 @@ TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
   auto sequential = run(j, ProduceOptions{0});
   auto ahead = run(j, ProduceOptions{3});
   ASSERT_TRUE(sequential.ok() && ahead.ok());
-  // The engine stamps each file with its creation second and an identifier made from it.
+  // The engine stamps each file with its creation second, and the identifier follows from it.
   auto timeless = [](std::string bytes) {
     bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9]{14}\\)"), "(D:00000000000000)");
-    return std::regex_replace(bytes, std::regex("/ID\\[<[0-9A-F]+><[0-9A-F]+>\\]"), "/ID[]");
+    return std::regex_replace(bytes, std::regex("/ID ?\\[<[0-9A-Fa-f]+> ?<[0-9A-Fa-f]+>\\]"), "/ID[]");
   };
   const std::string one = timeless(test::read_bytes(sequential->files[0].output));
   const std::string two = timeless(test::read_bytes(ahead->files[0].output));
