@@ -2,13 +2,17 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/panic.h"
 #include "core/paths.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
+#include "support/raw_pdf.h"
 
 namespace qm::bench {
 
@@ -53,6 +57,31 @@ TextDocumentFolder::TextDocumentFolder(const std::string& name, const TextPages&
     : folder(name) {
   bind_engine();
   write_text_document(pdf, layout, text);
+}
+
+void write_stamp_sheet(const std::filesystem::path& book, const std::filesystem::path& sheet) {
+  auto doc = pdf::open_document(book.string());
+  if (!doc.ok()) fatal("cannot open the book to stamp");
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int i = 0; i < doc->page_count(); ++i) {
+    auto page = pdf::load_page(*doc, i);
+    if (!page.ok()) fatal("cannot load a page of the book to stamp");
+    char text[160];
+    std::snprintf(text, sizeof text, "BT /F1 10 Tf %.2f 18 Td (QM%06d) Tj ET", page->width() - 80, i + 1);
+    const std::string content = text;
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    char box[200];
+    std::snprintf(box, sizeof box,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 3 0 R >> >> "
+                  "/Contents %zu 0 R >>",
+                  page->width(), page->height(), objects.size());
+    objects.push_back(box);
+    kids += std::to_string(objects.size()) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(doc->page_count()) + " >>";
+  std::ofstream(sheet, std::ios::binary) << test::assemble_pdf(objects);
 }
 
 }  // namespace qm::bench

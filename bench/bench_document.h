@@ -53,4 +53,9 @@ struct TextDocumentFolder {
   std::filesystem::path pdf = root / "document.pdf";
 };
 
+// What a scripting user overlays with `qpdf --overlay` to Bates-stamp `book`: one page of the
+// book's size per page, with its label QM000001, ... in Helvetica 10 in the bottom-right
+// corner. Ends the process when the book cannot be read.
+void write_stamp_sheet(const std::filesystem::path& book, const std::filesystem::path& sheet);
+
 }  // namespace qm::bench

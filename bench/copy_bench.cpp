@@ -5,17 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench_document.h"
-#include "pdf/engine_document.h"
 #include "produce/production.h"
-#include "support/raw_pdf.h"
 
 namespace {
 
@@ -29,32 +24,10 @@ struct BookFixture {
   fs::path stamps = root / "stamps.pdf";
   double source_bytes = 0;
 
-  // One page of the book's size per page, with its Bates label in the bottom-right corner.
   BookFixture() {
     bench::bind_engine();
     source_bytes = static_cast<double>(fs::file_size(book));
-    auto doc = pdf::open_document(book.string());
-    if (!doc.ok()) std::abort();
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string kids;
-    for (int i = 0; i < doc->page_count(); ++i) {
-      auto page = pdf::load_page(*doc, i);
-      if (!page.ok()) std::abort();
-      char text[160];
-      std::snprintf(text, sizeof text, "BT /F1 10 Tf %.2f 18 Td (QM%06d) Tj ET", page->width() - 80, i + 1);
-      const std::string content = text;
-      objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-      char box[200];
-      std::snprintf(box, sizeof box,
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /Font << /F1 3 0 R >> >> "
-                    "/Contents %zu 0 R >>",
-                    page->width(), page->height(), objects.size());
-      objects.push_back(box);
-      kids += std::to_string(objects.size()) + " 0 R ";
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(doc->page_count()) + " >>";
-    std::ofstream(stamps, std::ios::binary) << test::assemble_pdf(objects);
+    bench::write_stamp_sheet(book, stamps);
   }
 
   Job job() const {

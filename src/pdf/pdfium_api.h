@@ -50,6 +50,10 @@ struct FS_QUADPOINTSF {
   float x1, y1, x2, y2, x3, y3, x4, y4;
 };
 
+struct FS_MATRIX {
+  float a, b, c, d, e, f;
+};
+
 // The form-fill information record: a version number followed by callback slots. Every
 // callback is absent, so a zeroed block larger than the library's record serves any version.
 struct FPDF_FORMFILLINFO {
@@ -118,6 +122,7 @@ struct FPDF_FORMFILLINFO {
   X(FPDFPageObj_SetFillColor, FPDF_BOOL, (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int)) \
   X(FPDFPageObj_GetBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, float*, float*, float*, float*))                            \
   X(FPDFPageObj_GetRotatedBounds, FPDF_BOOL, (FPDF_PAGEOBJECT, FS_QUADPOINTSF*))                                    \
+  X(FPDFPageObj_GetMatrix, FPDF_BOOL, (FPDF_PAGEOBJECT, FS_MATRIX*))                                                \
   X(FPDFImageObj_LoadJpegFileInline, FPDF_BOOL, (FPDF_PAGE*, int, FPDF_PAGEOBJECT, FPDF_FILEACCESS*))
 
 // The raw function table, filled by the binding.

@@ -22,6 +22,7 @@
 #include "produce/picture_pipeline.h"
 #include "produce/redaction_log.h"
 #include "produce/stamp.h"
+#include "produce/stamp_writer.h"
 
 namespace qm::produce {
 
@@ -101,14 +102,20 @@ struct Run {
   std::vector<OutFile> files;
 };
 
-Result<void> stamp_page(Run& run, pdf::EngineDocument& output, pdf::EnginePage& page, pdf::FPDF_FONT regular,
-                        pdf::FPDF_FONT bold, const std::string& label) {
+// Places the page's number and, when there is one, the legend; they are written into the saved
+// document with the other pages' stamps.
+Result<void> stamp_page(Run& run, pdf::EngineDocument& output, pdf::EnginePage& page, const StampFont& regular,
+                        const StampFont& bold, const std::string& label, std::vector<PlacedStamp>& stamps) {
   const Bates& bates = run.job.bates;
-  QM_TRY_VOID(stamp_text(output, page, regular, {label, bates.position, bates.size, bates.margin, kOpaqueBlack}));
+  QM_TRY(number, place_stamp(output, page, regular, {label, bates.position, bates.size, bates.margin, kOpaqueBlack}));
+  stamps.push_back(std::move(number));
   std::string_view legend = trim_unicode(bates.legend);
   if (legend.empty()) return {};
-  return stamp_text(output, page, bold,
-                    {std::string(legend), mirrored_position(bates.position), bates.size, bates.margin, kOpaqueBlack});
+  QM_TRY(placed,
+         place_stamp(output, page, bold,
+                     {std::string(legend), mirrored_position(bates.position), bates.size, bates.margin, kOpaqueBlack}));
+  stamps.push_back(std::move(placed));
+  return {};
 }
 
 Result<void> produce_document(Run& run, const JobDoc& doc) {
@@ -116,6 +123,8 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
   QM_TRY(output, pdf::EngineDocument::create());
   QM_TRY(regular, output.load_standard_font("Helvetica"));
   QM_TRY(bold, output.load_standard_font("Helvetica-Bold"));
+  const StampFont regular_font{regular, "Helvetica"};
+  const StampFont bold_font{bold, "Helvetica-Bold"};
   const int page_count = std::max(source.page_count(), 0);
   const std::uint64_t first_number = run.number;
   const std::string source_name = file_name_text(doc.path);
@@ -143,6 +152,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
 
   static const std::vector<const Redaction*> kNone;
   std::uint32_t produced = 0;
+  std::vector<std::vector<PlacedStamp>> stamps(static_cast<std::size_t>(page_count));
   for (int i = 0; i < page_count; ++i) {
     const RedactedPage* redactions = pictures.page_at(i);
     Result<pdf::EnginePage> made = fail("");
@@ -163,7 +173,9 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
     pdf::EnginePage page = std::move(made).value();
 
     const std::string label = bates_label(run.number, run.job.bates);
-    if (run.job.bates.enabled) QM_TRY_VOID(stamp_page(run, output, page, regular, bold, label));
+    if (run.job.bates.enabled) {
+      QM_TRY_VOID(stamp_page(run, output, page, regular_font, bold_font, label, stamps[static_cast<std::size_t>(i)]));
+    }
     add_redaction_log_rows(run.redaction_log, redactions ? redactions->redactions : kNone, label, source_name,
                            static_cast<std::uint32_t>(i) + 1);
     ++run.finished;
@@ -177,6 +189,10 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
     bytes.append(reinterpret_cast<const char*>(data), size);
     return {};
   }));
+  if (run.job.bates.enabled && page_count > 0) {
+    QM_TRY(stamped, write_page_stamps(bytes, stamps));
+    bytes = std::move(stamped);
+  }
 
   const std::string first = bates_label(first_number, run.job.bates);
   // The number of the document's last page; a document of no pages ends where it began.

@@ -5,6 +5,7 @@
 
 #include "pdf/engine_handle.h"
 #include "produce/engine_text.h"
+#include "produce/stamp_encoding.h"
 #include "produce/stamp_geometry.h"
 
 namespace qm::produce {
@@ -24,10 +25,12 @@ float stamp_width(const pdf::PageObject& object, const StampParams& stamp) {
 
 }  // namespace
 
-Result<void> stamp_text(pdf::EngineDocument& document, pdf::EnginePage& page, pdf::FPDF_FONT font,
-                        const StampParams& stamp) {
+Result<PlacedStamp> place_stamp(pdf::EngineDocument& document, pdf::EnginePage& page, const StampFont& font,
+                                const StampParams& stamp) {
   const pdf::Engine& eng = pdf::engine();
-  pdf::PageObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), font, stamp.size));
+  // The engine's own text object measures the text and takes the turn and the move, so that
+  // the matrix written is the one the engine would have written for it.
+  pdf::PageObject object(eng.FPDFPageObj_CreateTextObj(document.handle(), font.handle, stamp.size));
   if (!object) return fail(engine_failure_text());
   const std::u16string units = engine_text(stamp.text);
   if (!eng.FPDFText_SetText(object.get(), reinterpret_cast<pdf::FPDF_WIDESTRING>(units.c_str()))) {
@@ -60,8 +63,16 @@ Result<void> stamp_text(pdf::EngineDocument& document, pdf::EnginePage& page, pd
     eng.FPDFPageObj_Transform(object.get(), c, s, -s, c, 0.0, 0.0);
   }
   eng.FPDFPageObj_Transform(object.get(), 1.0, 0.0, 0.0, 1.0, px, py);
-  page.insert_object(object.release());
-  return page.generate_content();
+  pdf::FS_MATRIX m{};
+  if (!eng.FPDFPageObj_GetMatrix(object.get(), &m)) return fail(engine_failure_text());
+
+  PlacedStamp placed;
+  placed.font = font.name;
+  placed.size = stamp.size;
+  placed.colour = stamp.colour;
+  placed.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
+  placed.codes = win_ansi_codes(units);
+  return placed;
 }
 
 }  // namespace qm::produce

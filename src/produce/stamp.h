@@ -1,6 +1,10 @@
 #pragma once
-// One line of text stamped onto a page being built: a Bates number or the legend.
+// One line of text stamped onto a page being built: a Bates number or the legend. The engine
+// places it on the page; the line is written into the saved document afterwards (see
+// stamp_writer.h), so that stamping a page never makes the engine rewrite the page's content,
+// whose cost grows with the whole document.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,9 +21,25 @@ struct StampParams {
   std::uint32_t colour = 0xFF000000;  // red in the lowest byte, then green, blue, alpha
 };
 
-// Writes the line at its position on the page as displayed, turned with the page's rotation
-// so that it reads left to right. On failure the page gets no part of the stamp.
-Result<void> stamp_text(pdf::EngineDocument& document, pdf::EnginePage& page, pdf::FPDF_FONT font,
-                        const StampParams& stamp);
+// A standard font loaded into the output document: the engine's handle measures the text, the
+// name is the one the written stamp refers to.
+struct StampFont {
+  pdf::FPDF_FONT handle = nullptr;
+  std::string name;  // "Helvetica", "Helvetica-Bold"
+};
+
+// A stamp as the engine placed it on its page, ready to be written.
+struct PlacedStamp {
+  std::string font;               // standard font name
+  float size = 0;                 // font size in points
+  std::uint32_t colour = 0;       // as in StampParams
+  std::array<float, 6> matrix{};  // the text matrix in page space: a b c d e f
+  std::string codes;              // the text in the font's single-byte codes
+};
+
+// Places the line at its position on the page as displayed, turned with the page's rotation
+// so that it reads left to right. Leaves the page as it was.
+Result<PlacedStamp> place_stamp(pdf::EngineDocument& document, pdf::EnginePage& page, const StampFont& font,
+                                const StampParams& stamp);
 
 }  // namespace qm::produce

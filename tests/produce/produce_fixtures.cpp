@@ -89,6 +89,7 @@ std::string build_pdf(const FixtureDocument& doc) {
                        fmt(page.height) + "] /Contents " + ref(contents) + " /Resources << /Font << /F1 " + ref(font) +
                        " >> >>";
     if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
+    if (!page.crop_box.empty()) dict += " /CropBox [" + page.crop_box + "]";
     if (page.page_data) {
       const int xmp = b.add_stream("/Type /Metadata /Subtype /XML",
                                    "<x:xmpmeta xmlns:x='adobe:ns:meta/'>PAGEXMPSECRET</x:xmpmeta>");

@@ -25,6 +25,7 @@ struct FixturePage {
   double width = 612;
   double height = 792;
   int rotate = 0;
+  std::string crop_box;  // "x0 y0 x1 y1" in page space; none when empty
   std::vector<FixtureLine> lines;
   bool annotations = false;  // a Square annotation with a filled appearance and a Text note
   bool form_field = false;   // a text field widget with a filled appearance

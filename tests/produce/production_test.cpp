@@ -191,6 +191,125 @@ TEST_F(Production, LegendGoesToTheMirroredCornerAndBlankLegendIsNotDrawn) {
   }
 }
 
+// Where the number and the legend land, as pdftotext reads them, on pages of every rotation,
+// with and without a crop box, copied and burned. The values were read from the stamps as the
+// engine placed them on its own page objects; any other way of writing a stamp must draw it on
+// the same spot.
+TEST_F(Production, StampsLandWhereTheEngineWouldPlaceThem) {
+  test::FixtureDocument doc;
+  const struct {
+    double width, height;
+    int rotate;
+    const char* crop;
+  } pages[] = {{612, 792, 0, ""},
+               {612, 792, 90, ""},
+               {612, 792, 180, ""},
+               {612, 792, 270, ""},
+               {612, 792, 0, "40 60 560 700"},
+               {612, 792, 90, "40.5 60 560 700.25"},
+               {595, 842, 0, ""},
+               {612, 792, 90, ""},
+               {612, 792, 270, "40 60 560 700"}};
+  for (const auto& p : pages) {
+    test::FixturePage page;
+    page.width = p.width;
+    page.height = p.height;
+    page.rotate = p.rotate;
+    page.crop_box = p.crop;
+    page.lines.push_back({"body", 100, 400, 12});
+    doc.pages.push_back(page);
+  }
+  fs::path a = source("a.pdf", doc);
+  std::vector<Redaction> burned;
+  for (std::uint16_t p : {6, 7, 8}) burned.push_back({p, {Rect{0.3f, 0.4f, 0.2f, 0.1f}}, "PII"});
+
+  struct Expected {
+    int page;
+    const char* word;
+    double x_min, y_min, x_max, y_max;
+  };
+  const struct {
+    const char* position;
+    std::vector<Expected> expected;
+  } cases[] = {
+      {"br",
+       {
+           {1, "CONFIDENTIAL", 21.250000, 760.193012, 106.856000, 770.830512},
+           {1, "QM000001", 536.549990, 760.193012, 593.440490, 770.830512},
+           {2, "CONFIDENTIAL", 21.250000, 580.193010, 106.856000, 590.830510},
+           {2, "QM000002", 714.850040, 580.193010, 771.740540, 590.830510},
+           {3, "CONFIDENTIAL", 21.250000, 760.193010, 106.856000, 770.830510},
+           {3, "QM000003", 534.650024, 760.193010, 591.540524, 770.830510},
+           {4, "CONFIDENTIAL", 21.250000, 580.193012, 106.856000, 590.830512},
+           {4, "QM000004", 714.650024, 580.193012, 771.540524, 590.830512},
+           {5, "CONFIDENTIAL", 21.250000, 608.193012, 106.856000, 618.830512},
+           {5, "QM000005", 442.750000, 608.193012, 499.640500, 618.830512},
+           {6, "CONFIDENTIAL", 21.250000, 487.693010, 106.856000, 498.330510},
+           {6, "QM000006", 562.950010, 487.693010, 619.840510, 498.330510},
+           {7, "PII", 180.500000, 375.138010, 191.507000, 383.463010},
+           {7, "CONFIDENTIAL", 21.250000, 810.193012, 106.856000, 820.830512},
+           {7, "QM000007", 517.650020, 810.193012, 574.540520, 820.830512},
+           {8, "PII", 239.600010, 271.638010, 250.607010, 279.963010},
+           {8, "CONFIDENTIAL", 21.250000, 580.193012, 106.856000, 590.830512},
+           {8, "QM000008", 714.750000, 580.193012, 771.640500, 590.830512},
+           {9, "PII", 194.000000, 230.238010, 205.007000, 238.563010},
+           {9, "CONFIDENTIAL", 21.250000, 488.193012, 106.856000, 498.830512},
+           {9, "QM000009", 562.750000, 488.193012, 619.640500, 498.830512},
+       }},
+      {"tc",
+       {
+           {1, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {1, "QM000001", 278.899990, 22.193010, 335.790490, 32.830510},
+           {2, "CONFIDENTIAL", 21.250000, 22.193001, 106.856000, 32.830501},
+           {2, "QM000002", 368.050020, 22.193001, 424.940520, 32.830501},
+           {3, "QM000003", 277.950010, 22.193001, 334.840510, 32.830501},
+           {3, "CONFIDENTIAL", 21.250000, 22.193001, 106.856000, 32.830501},
+           {4, "QM000004", 367.950010, 22.193010, 424.840510, 32.830510},
+           {4, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {5, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {5, "QM000005", 232.000000, 22.193010, 288.890500, 32.830510},
+           {6, "CONFIDENTIAL", 21.250000, 22.192997, 106.856000, 32.830497},
+           {6, "QM000006", 292.100010, 22.192997, 348.990510, 32.830497},
+           {7, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {7, "QM000007", 269.450010, 22.193010, 326.340510, 32.830510},
+           {7, "PII", 180.500000, 375.138010, 191.507000, 383.463010},
+           {8, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {8, "QM000008", 368.000000, 22.193010, 424.890500, 32.830510},
+           {8, "PII", 239.600010, 271.638010, 250.607010, 279.963010},
+           {9, "CONFIDENTIAL", 21.250000, 22.193010, 106.856000, 32.830510},
+           {9, "QM000009", 292.000000, 22.193010, 348.890500, 32.830510},
+           {9, "PII", 194.000000, 230.238010, 205.007000, 238.563010},
+       }},
+  };
+  for (const auto& c : cases) {
+    Job j = job({doc_at(a, burned)});
+    j.bates.prefix = "QM";
+    j.bates.position = c.position;
+    j.bates.size = 11.5f;
+    j.bates.margin = 21.25f;
+    j.bates.legend = " CONFIDENTIAL ";
+    auto report = run(j);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::vector<std::pair<int, test::BoxWord>> found;
+    for (int page = 1; page <= static_cast<int>(std::size(pages)); ++page) {
+      for (const test::BoxWord& w : test::bbox_words(report->files[0].output, page)) {
+        if (w.text != "body") found.push_back({page, w});
+      }
+    }
+    EXPECT_EQ(found.size(), c.expected.size()) << c.position;
+    for (const Expected& e : c.expected) {
+      SCOPED_TRACE(std::string(c.position) + " page " + std::to_string(e.page) + " " + e.word);
+      auto same = [&e](const auto& f) { return f.first == e.page && f.second.text == e.word; };
+      ASSERT_EQ(std::count_if(found.begin(), found.end(), same), 1);
+      const test::BoxWord& w = std::find_if(found.begin(), found.end(), same)->second;
+      EXPECT_NEAR(w.x_min, e.x_min, 0.01);
+      EXPECT_NEAR(w.y_min, e.y_min, 0.01);
+      EXPECT_NEAR(w.x_max, e.x_max, 0.01);
+      EXPECT_NEAR(w.y_max, e.y_max, 0.01);
+    }
+  }
+}
+
 TEST_F(Production, FailedCountingPassLeavesAnEmptyFolderAndNoProgress) {
   fs::path a = source("a.pdf", test::text_document(1, "ONE"));
   fs::path c = source("c.pdf", test::text_document(1, "THREE"));
@@ -359,10 +478,10 @@ TEST_F(Production, DrawingAheadGivesTheSameBytesAsOnePageAtATime) {
   auto sequential = run(j, ProduceOptions{0});
   auto ahead = run(j, ProduceOptions{3});
   ASSERT_TRUE(sequential.ok() && ahead.ok());
-  // The engine stamps each file with its creation second and an identifier made from it.
+  // The engine stamps each file with its creation second, and the identifier follows from it.
   auto timeless = [](std::string bytes) {
     bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9]{14}\\)"), "(D:00000000000000)");
-    return std::regex_replace(bytes, std::regex("/ID\\[<[0-9A-F]+><[0-9A-F]+>\\]"), "/ID[]");
+    return std::regex_replace(bytes, std::regex("/ID ?\\[<[0-9A-Fa-f]+> ?<[0-9A-Fa-f]+>\\]"), "/ID[]");
   };
   const std::string one = timeless(test::read_bytes(sequential->files[0].output));
   const std::string two = timeless(test::read_bytes(ahead->files[0].output));

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "produce/copied_pages.h"
+#include "produce/stamp_writer.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -37,19 +38,24 @@ class Stamp : public ::testing::Test {
     EXPECT_TRUE(font.ok());
     auto clean = import_copied_pages(*output, *plan);
     EXPECT_TRUE(clean.ok());
+    std::vector<std::vector<PlacedStamp>> stamps(1);
     {
       auto copied = pdf::load_page(*output, 0);
       EXPECT_TRUE(copied.ok());
-      auto done = stamp_text(*output, *copied, *font, {text, position, 10, 18, 0xFF000000});
-      EXPECT_TRUE(done.ok()) << done.error();
+      auto placed = place_stamp(*output, *copied, {*font, "Helvetica"}, {text, position, 10, 18, 0xFF000000});
+      EXPECT_TRUE(placed.ok()) << placed.error();
+      if (placed.ok()) stamps[0].push_back(*placed);
     }
-    fs::path out = dir_ / ("stamped" + std::to_string(files_) + ".pdf");
-    std::ofstream file(out, std::ios::binary);
+    std::string bytes;
     auto saved = output->save_copy([&](const std::uint8_t* d, std::size_t n) -> Result<void> {
-      file.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
+      bytes.append(reinterpret_cast<const char*>(d), n);
       return {};
     });
     EXPECT_TRUE(saved.ok());
+    auto written = write_page_stamps(bytes, stamps);
+    EXPECT_TRUE(written.ok()) << written.error();
+    fs::path out = dir_ / ("stamped" + std::to_string(files_) + ".pdf");
+    if (written.ok()) std::ofstream(out, std::ios::binary) << *written;
     return out;
   }
 
