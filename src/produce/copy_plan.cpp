@@ -324,10 +324,10 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
                         visible[i].y1 + kTextSlack};
         if (optional && (!views_show_all || drawing.optional_not_plain)) {
           reason = PictureReason::OptionalContent;
-        } else if (any_redaction && text_known && !centres.within(slack)) {
-          reason = PictureReason::TextOutside;
         } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
           reason = PictureReason::MarkedStream;
+        } else if (any_redaction && text_known && !centres.within(slack)) {
+          reason = PictureReason::TextOutside;
         }
       } catch (const std::exception& e) {
         rethrow_panic(e);
