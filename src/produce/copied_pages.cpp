@@ -4,37 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "pdf/text_page.h"
+#include "produce/hidden_text.h"
 #include "produce/engine_handles.h"
 
 namespace qm::produce {
 
 // Saved without its encryption, so that only the engine's reading of the password matters.
 constexpr pdf::FPDF_DWORD kRemoveSecurity = 3;
-
-namespace {
-
-// The bounds of the centres of the page's characters in page space, as the engine lays them
-// out; none when it has none or cannot tell.
-std::optional<Box> text_centres(pdf::EngineDocument& source, int index) {
-  Result<pdf::EnginePage> page = pdf::load_page(source, index);
-  if (!page.ok()) return std::nullopt;
-  std::optional<pdf::EngineTextPage> text = pdf::EngineTextPage::load(*page);
-  if (!text) return std::nullopt;
-  std::optional<Box> bounds;
-  const int count = text->count_chars();
-  for (int i = 0; i < count; ++i) {
-    pdf::FS_RECTF box{};
-    if (!pdf::engine().FPDFText_GetLooseCharBox(text->handle(), i, &box)) continue;
-    const double x = (static_cast<double>(box.left) + box.right) / 2;
-    const double y = (static_cast<double>(box.top) + box.bottom) / 2;
-    const Box centre{x, y, x, y};
-    bounds = bounds ? bounds->united(centre) : centre;
-  }
-  return bounds;
-}
-
-}  // namespace
 
 Result<CopyPlan> plan_copies_for(pdf::EngineDocument& source, std::vector<PageRedactions> pages) {
   bool any_copied = false, any_box = false;
@@ -48,11 +24,9 @@ Result<CopyPlan> plan_copies_for(pdf::EngineDocument& source, std::vector<PageRe
     plan.reasons.assign(pages.size(), PictureReason::None);
     return plan;
   }
-  // Text a page carries outside what it shows matters only where another page hides something.
   if (any_box) {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (!pages[i].redacted) pages[i].text_centres = text_centres(source, static_cast<int>(i));
-    }
+    const std::vector<bool> hidden = carries_hidden_redacted_text(source, pages);
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i].hidden_redacted_text = hidden[i];
   }
   std::string bytes;
   QM_TRY_VOID(source.save_copy(

@@ -25,8 +25,6 @@ namespace {
 constexpr Box kLetter{0, 0, 612, 792};
 // Boxes are widened by this, in points, for the black overlap and rounding of the picture.
 constexpr double kBoxMargin = 2;
-// How far past its visible box a character's centre may stand, in points.
-constexpr double kTextSlack = 1;
 // A stream drawn this much smaller than where a box hid it is not seen as well.
 constexpr double kScaleTolerance = 1e-6;
 // Annotation flags.
@@ -171,7 +169,7 @@ struct Hidden {
 
 double scale_of(const Matrix& m) { return std::sqrt(std::fabs(m.determinant())); }
 
-void mark_redacted_page(const PageDrawing& drawing, const std::vector<Box>& boxes,
+void mark_redacted_page(const PageDrawing& drawing, const std::vector<Box>& boxes, const Box& visible,
                         std::map<QPDFObjGen, std::vector<Hidden>>& marked) {
   for (const Draw& d : drawing.draws) {
     if (!d.placed) continue;
@@ -179,7 +177,8 @@ void mark_redacted_page(const PageDrawing& drawing, const std::vector<Box>& boxe
       marked[d.id].push_back({d.env, false, {}, d.to_page, scale_of(d.to_page)});
       continue;
     }
-    const Box seen = d.extent.intersected(d.clip);
+    // What the page does not show, the box does not hide.
+    const Box seen = d.extent.intersected(d.clip).intersected(visible);
     bool any = false;
     Box region;
     for (const Box& b : boxes) {
@@ -295,7 +294,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       try {
         PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources, {});
         draw_appearances(scanner, annotations[i].appearances, resources, drawing);
-        mark_redacted_page(drawing, boxes, marked);
+        mark_redacted_page(drawing, boxes, visible, marked);
       } catch (const std::exception& e) {
         rethrow_panic(e);
         mark_unreadable(pages[i], annotations[i], marked);
@@ -317,16 +316,11 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         const PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"),
                                               pages[i].getAttribute("/Resources", false), annotations[i].unseen);
         const bool optional = annotations[i].optional || drawing.optional_content;
-        Box centres;
-        const bool text_known = wanted[i].text_centres.has_value();
-        if (text_known) centres = *wanted[i].text_centres;
-        const Box slack{visible[i].x0 - kTextSlack, visible[i].y0 - kTextSlack, visible[i].x1 + kTextSlack,
-                        visible[i].y1 + kTextSlack};
         if (optional && (!views_show_all || drawing.optional_not_plain)) {
           reason = PictureReason::OptionalContent;
         } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
           reason = PictureReason::MarkedStream;
-        } else if (any_redaction && text_known && !centres.within(slack)) {
+        } else if (wanted[i].hidden_redacted_text) {
           reason = PictureReason::TextOutside;
         }
       } catch (const std::exception& e) {

@@ -10,7 +10,6 @@
 // has optional content that the view may hide, shows text outside its visible box, or its
 // content cannot be read; a source that cannot be read at all gives pictures for every page.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,8 @@ namespace qm::produce {
 struct PageRedactions {
   bool redacted = false;
   std::vector<Rect> boxes;  // the redaction rectangles, fractions of the displayed page
-  // The bounds of the centres of the page's characters as the engine places them, in page
-  // space; none when the page has no text or it was not asked for.
-  std::optional<Box> text_centres;
+  // The page carries, outside its visible box, words that a box covers on a redacted page.
+  bool hidden_redacted_text = false;
 };
 
 // Why a page without redactions is produced as a picture.
@@ -33,7 +31,7 @@ enum class PictureReason {
   None,
   MarkedStream,       // draws a stream a box hides on a redacted page, not shown whole
   OptionalContent,    // the view may hide some of its content
-  TextOutside,        // carries text outside its visible box
+  TextOutside,        // carries, outside its visible box, words a box hides on a redacted page
   UnreadableContent,  // its content cannot be read the engine's way
   CopyFailed,         // the clean copy of the page could not be made
 };

@@ -20,6 +20,65 @@ constexpr std::size_t kOperatorBudget = 2'000'000;
 // Objects visited when listing what a damaged page may reach.
 constexpr std::size_t kReachBudget = 200'000;
 
+// Parts of the graphics state a stream may take from whoever draws it.
+enum Inherits : unsigned {
+  kFill = 1,
+  kStroke = 2,
+  kFont = 4,
+  kTextMode = 8,
+  kLineWidth = 16,
+  kTc = 32,
+  kTw = 64,
+  kTz = 128,
+  kTL = 256,
+  kTs = 512,
+  kEverything = 1023
+};
+
+const std::map<std::string, unsigned> kTextParameters = {
+    {"Tc", kTc}, {"Tw", kTw}, {"Tz", kTz}, {"TL", kTL}, {"Ts", kTs}};
+
+// What `ops` uses of the state it inherits before setting it itself: painting, text or a
+// nested form before the matching operator. Nesting of q and Q is not followed, which can
+// only find more.
+unsigned inherited_use(const ContentOps& ops) {
+  unsigned set = 0, used = 0;
+  bool strokes_text = true;  // until a text mode that only fills is set
+  auto use = [&](unsigned parts) { used |= parts & ~set; };
+  for (const ContentOp& op : ops) {
+    const std::string& n = op.name;
+    if (n == "g" || n == "rg" || n == "k" || n == "cs") {
+      set |= kFill;
+    } else if (n == "G" || n == "RG" || n == "K" || n == "CS") {
+      set |= kStroke;
+    } else if (n == "Tf") {
+      set |= kFont;
+    } else if (n == "Tr") {
+      set |= kTextMode;
+      double mode = 0;
+      strokes_text = !numbers_from_end(op, 1, &mode) || !(mode == 0 || mode == 3 || mode == 7);
+    } else if (n == "w") {
+      set |= kLineWidth;
+    } else if (auto it = kTextParameters.find(n); it != kTextParameters.end()) {
+      set |= it->second;
+    } else if (n == "f" || n == "F" || n == "f*" || n == "EI") {
+      use(kFill);
+    } else if (n == "S" || n == "s") {
+      use(kStroke | kLineWidth);
+    } else if (n == "B" || n == "B*" || n == "b" || n == "b*") {
+      use(kFill | kStroke | kLineWidth);
+    } else if (n == "Tj" || n == "TJ" || n == "'" || n == "\"") {
+      use(kFill | kFont | kTextMode | kTc | kTw | kTz | kTs | (strokes_text ? kStroke | kLineWidth : 0u));
+      if (n != "Tj" && n != "TJ") use(kTL);
+    } else if (n == "T*" || n == "TD") {
+      use(kTL);
+    } else if (n == "Do" || n == "sh" || n == "gs") {
+      use(kEverything);
+    }
+  }
+  return used;
+}
+
 struct GraphicsState {
   Matrix ctm;
   Box clip = unbounded_box();
@@ -30,16 +89,30 @@ struct GraphicsState {
   bool transfer = false;
   int text_mode = 0;
   double line_width = 1;
-  std::string fill = "g0", stroke = "G0", font, text;
+  std::string fill = "g0", stroke = "G0", font;
+  std::map<std::string, std::string> text;  // Tc, Tw, Tz, TL, Ts by operator
   QPDFObjectHandle fill_pattern, stroke_pattern, type3;
 
   bool plain() const {
     return fill_alpha == 1 && stroke_alpha == 1 && blend_normal && !soft_mask && !transfer;
   }
   bool text_paints() const { return text_mode != 3 && text_mode != 7; }
-  std::string inherited() const {
-    return fill + "|" + stroke + "|" + font + "|" + text + "|" + std::to_string(text_mode) + "|" +
-           std::to_string(line_width);
+  std::string inherited(unsigned parts = kEverything) const {
+    std::string out;
+    if (parts & kFill) out += fill;
+    out += "|";
+    if (parts & kStroke) out += stroke;
+    out += "|";
+    if (parts & kFont) out += font;
+    out += "|";
+    for (const auto& [op, value] : text) {
+      if (parts & kTextParameters.at(op)) out += op + " " + value;
+    }
+    out += "|";
+    if (parts & kTextMode) out += std::to_string(text_mode);
+    out += "|";
+    if (parts & kLineWidth) out += std::to_string(line_width);
+    return out;
   }
 };
 
@@ -212,10 +285,27 @@ class Walker {
     return dict.getKey(name.getName());
   }
 
+  // The engine reads a membership that is no dictionary as none, one without a type as a
+  // group, and any other as a membership dictionary, which with no groups shows its content.
   void mark_optional(QPDFObjectHandle membership) {
-    out_.optional_content = true;
-    if (!membership.isDictionary() || !membership.getKey("/Type").isNameAndEquals("/OCG")) {
-      out_.optional_not_plain = true;
+    if (!membership.isDictionary()) return;
+    QPDFObjectHandle type = membership.getKey("/Type");
+    if (!type.isName() || type.isNameAndEquals("/OCG")) {
+      out_.optional_content = true;
+      return;
+    }
+    QPDFObjectHandle groups = membership.getKey("/OCGs");
+    const bool has_groups = groups.isDictionary() || (groups.isArray() && groups.getArrayNItems() > 0);
+    if (membership.hasKey("/VE")) {
+      out_.optional_content = out_.optional_not_plain = true;
+    } else if (has_groups) {
+      out_.optional_content = true;
+      // Policies that hide what belongs to groups that are on.
+      QPDFObjectHandle policy = membership.getKey("/P");
+      if (policy.isNameAndEquals("/AllOff") || policy.isNameAndEquals("/AnyOff") ||
+          (policy.isName() && !policy.isNameAndEquals("/AnyOn") && !policy.isNameAndEquals("/AllOn"))) {
+        out_.optional_not_plain = true;
+      }
     }
   }
 
@@ -245,7 +335,9 @@ class Walker {
     QPDFObjectHandle resources = own_or_inherited_resources(form, frame.resources);
     std::string env = has_own_resources(form) ? "own" : resources_identity(resources, scanner_.names_of(form));
     const bool unseen = unseen_.count(form.getObjGen()) > 0;
-    Draw& draw = open_draw(form, env + "|" + gs_.inherited(), gs_.plain() && gs_.text_paints() && !unseen);
+    const unsigned uses = inherited_use(*scanner_.ops(form));
+    const bool text_hidden = (uses & kTextMode) && !gs_.text_paints();
+    Draw& draw = open_draw(form, env + "|" + gs_.inherited(uses), gs_.plain() && !text_hidden && !unseen);
     draw.known = has_box && has_matrix;
     draw.extent = has_box ? through.map(bbox) : unbounded_box();
     draw.to_page = through;
@@ -533,7 +625,7 @@ class Walker {
       // Text used as a clip: the clip's shape is not followed.
       if (gs_.text_mode >= 4) gs_.clip_rect = false;
     } else if (n == "Tc" || n == "Tw" || n == "Tz" || n == "TL" || n == "Ts") {
-      gs_.text += n + " " + operands_text(op);
+      gs_.text[n] = operands_text(op);
     } else if (n == "w") {
       if (numbers_from_end(op, 1, v)) gs_.line_width = v[0];
     } else if (n == "gs") {
