@@ -3,7 +3,8 @@
 // the clean document it writes opens and holds exactly the copied pages.
 //
 // Input: two bytes choosing the redacted pages (page i is redacted when bit i % 16 of the
-// little-endian mask is set), then the source file.
+// little-endian mask is set; its top two bits also choose the redaction box of every redacted
+// page: the whole page, a box in the middle, a strip at the top, or none), then the source file.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -40,12 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file that cannot be read still gets a plan, for the pages the engine found.
   const long counted = page_count(source);
   const std::size_t pages = counted < 0 ? 3 : static_cast<std::size_t>(counted);
+  static const std::vector<qm::Rect> kBoxes[4] = {
+      {qm::Rect{0, 0, 1, 1}}, {qm::Rect{0.25f, 0.25f, 0.5f, 0.5f}}, {qm::Rect{0, 0, 1, 0.05f}}, {}};
   std::vector<bool> redacted(pages);
-  for (std::size_t i = 0; i < pages; ++i) redacted[i] = (mask >> (i % 16)) & 1U;
+  std::vector<qm::produce::PageRedactions> wanted(pages);
+  for (std::size_t i = 0; i < pages; ++i) {
+    redacted[i] = (mask >> (i % 16)) & 1U;
+    wanted[i].redacted = redacted[i];
+    if (redacted[i]) wanted[i].boxes = kBoxes[mask >> 14];
+  }
 
-  const qm::produce::CopyPlan plan = qm::produce::plan_page_copies(source, redacted);
+  const qm::produce::CopyPlan plan = qm::produce::plan_page_copies(source, wanted);
 
   QM_FUZZ_CHECK(plan.picture.size() == pages, "one picture decision per page");
+  QM_FUZZ_CHECK(plan.reasons.size() == pages, "one reason per page");
+  for (std::size_t i = 0; i < pages; ++i) {
+    QM_FUZZ_CHECK(plan.picture[i] == (plan.reasons[i] != qm::produce::PictureReason::None),
+                  "a page is a picture exactly when it has a reason");
+  }
   std::vector<bool> copied(pages);
   int previous = -1;
   for (int page : plan.copied) {
