@@ -136,5 +136,34 @@ TEST_F(PageDrawingTest, SelfDrawingContentEnds) {
   EXPECT_FALSE(drawing.draws.empty());
 }
 
+// The resources a copy carries are the ones the engine looks up for the content.
+TEST_F(PageDrawingTest, ResourceNamesAsTheEngineLooksThemUp) {
+  struct Row {
+    std::string content;
+    std::string category;
+    std::string name;
+    bool used;
+  };
+  const std::vector<Row> rows = {
+      {"/G cs 1 sc", "/ColorSpace", "/G", true},
+      {"/RGB CS 1 SC", "/ColorSpace", "/RGB", true},
+      {"/DeviceRGB cs 1 0 0 sc", "/ColorSpace", "/DeviceRGB", false},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G ID a EI", "/ColorSpace", "/G", false},
+      {"BI /W 1 /H 1 /BPC 8 /CS /CS1 ID a EI", "/ColorSpace", "/CS1", true},
+      {"BI /W 1 /H 1 /BPC 8 /CS [/I /CS0 1 <0000000000FF>] ID a EI", "/ColorSpace", "/CS0", true},
+      {"/X /F1 12 Tf", "/Font", "/F1", true},
+      {"/X /F1 12 Tf", "/Font", "/X", false},
+      {"/A /B Do", "/XObject", "/B", true},
+      {"/A /B Do", "/XObject", "/A", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.content + " " + row.name);
+    const ResourceNames& names = scanner_.names_of(QPDFObjectHandle::newStream(&pdf_, row.content));
+    auto it = names.by_category.find(row.category);
+    const bool used = it != names.by_category.end() && it->second.count(row.name) > 0;
+    EXPECT_EQ(used, row.used);
+  }
+}
+
 }  // namespace
 }  // namespace qm::produce
