@@ -14,6 +14,8 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Tolerance of containment tests, in points: coordinates written with few decimals.
 constexpr double kSlack = 0.01;
+// "EI" found in content beyond what its inline images explain (image data holds it by chance).
+constexpr std::size_t kStrayImageEnds = 256;
 
 const std::set<std::string> kInlineDeviceSpaces = {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "/G",
                                                    "/RGB",        "/CMYK",      "/Indexed",    "/I"};
@@ -166,30 +168,36 @@ std::shared_ptr<const ContentOps> ContentScanner::ops(QPDFObjectHandle content) 
   if (keep) {
     if (auto it = ops_.find(content.getObjGen()); it != ops_.end()) return it->second;
   }
-  auto parsed = std::make_shared<ContentOps>();
-  std::vector<std::size_t> part_ends;
-  if (keep) {
-    OperatorCollector collector(*parsed, part_ends);
-    QPDFObjectHandle::parseContentStream(content, &collector);
-    ops_[content.getObjGen()] = parsed;
-    return parsed;
-  }
   // The engine reads the streams of an array as one, each followed by a separator.
   std::string joined;
-  for (QPDFObjectHandle part : content.aitems()) {
-    if (part.isStream()) {
-      std::shared_ptr<Buffer> data = part.getStreamData(qpdf_dl_generalized);
-      if (data && data->getSize() > 0) joined.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  std::vector<std::size_t> part_ends;
+  auto append = [&joined](QPDFObjectHandle part) {
+    std::shared_ptr<Buffer> data = part.getStreamData(qpdf_dl_generalized);
+    if (data && data->getSize() > 0) joined.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  };
+  if (keep) {
+    append(content);
+  } else {
+    for (QPDFObjectHandle part : content.aitems()) {
+      if (part.isStream()) append(part);
+      joined += '\n';
+      part_ends.push_back(joined.size());
     }
-    joined += '\n';
-    part_ends.push_back(joined.size());
   }
+  // The parser looks for the end of an inline image at every EI after it: content with far
+  // more of them than images would take it without end.
+  std::size_t images = 0, ends = 0;
+  for (std::size_t at = joined.find("BI"); at != std::string::npos; at = joined.find("BI", at + 2)) ++images;
+  for (std::size_t at = joined.find("EI"); at != std::string::npos; at = joined.find("EI", at + 2)) ++ends;
+  if (ends > kStrayImageEnds + 4 * images) throw std::runtime_error("content with inline image ends past counting");
   if (!scratch_) {
     scratch_ = std::make_unique<QPDF>();
     scratch_->emptyPDF();
   }
+  auto parsed = std::make_shared<ContentOps>();
   OperatorCollector collector(*parsed, part_ends);
   QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(scratch_.get(), joined), &collector);
+  if (keep) ops_[content.getObjGen()] = parsed;
   return parsed;
 }
 

@@ -198,6 +198,44 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
                    Page1::Picture,
                    {},
                    PictureReason::MarkedStream});
+  // What a soft mask's group, a pattern's cell and a glyph draw is followed as well: page 2
+  // shows a secret through each under its box, page 1 carries the same object unseen.
+  cases.push_back({"TextInsideSoftMaskGroup",
+                   "SECRETMASK",
+                   two_pages("/ExtGState << /Gm << /SMask << /S /Luminosity /G 9 0 R >> >> >>",
+                             "q /Gm gs 0 0 1 rg 100 700 10 10 re f Q " + kVisible,
+                             "q /Gm gs 0 0 1 rg 0 0 612 792 re f Q",
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                                     "/DeviceGray >> /Resources << /Font << /F1 8 0 R >> >>",
+                                     "1 g " + shows("SECRETMASK", 72, 400))}),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  cases.push_back(shared_form_case(
+      "FormInsidePatternCellThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+      PictureReason::MarkedStream, "/Pattern << /P 10 0 R >>",
+      {stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 /YStep 792 "
+              "/Resources << /XObject << /Fs 9 0 R >> >>",
+              "/Fs Do")}));
+  cases.back().objects[6] = stream("", "/Pattern cs /P scn 0 0 612 792 re f");
+  cases.push_back(shared_form_case(
+      "FormInsideGlyphThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+      PictureReason::MarkedStream, "/Font << /F1 8 0 R /T3 10 0 R >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /a 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+       "/LastChar 97 /Widths [1000] /Resources << /XObject << /Fs 9 0 R >> >> >>",
+       stream("", "1000 0 d0 /Fs Do")}));
+  cases.back().objects[6] = stream("", "BT /T3 500 Tf 0 0 Td (a) Tj ET");
+  // D: the default view turns every group off unless listed.
+  cases.push_back({"DefaultViewBaseStateOff",
+                   "SECRETLAYER",
+                   two_pages("/Properties << /L 9 0 R >>",
+                             "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                             "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::OptionalContent});
   // H: each half of a spread carries the whole spread's content, cut by its crop box.
   cases.push_back({"SpreadHalvesWithOwnCopies",
                    "SECRETRIGHT",
