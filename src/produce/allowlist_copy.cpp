@@ -1,6 +1,7 @@
 #include "produce/allowlist_copy.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFExc.hh>
 
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,9 @@ using KeyList = std::vector<std::pair<const char*, Kind>>;
 
 // Nesting of direct objects beyond this is not a drawing: it is treated as damage.
 constexpr int kDepthLimit = 64;
+// Objects made for one page; objects that draw each other many times over without being
+// shared would otherwise multiply without end.
+constexpr std::size_t kObjectBudget = 200'000;
 
 const KeyList& keys_of(Kind kind) {
   static const std::map<Kind, KeyList> table = {
@@ -279,8 +283,8 @@ void AllowListCopier::fill(QPDFObjectHandle source, QPDFObjectHandle target, Kin
                      (kind == Kind::Font && from.getKey("/Subtype").isNameAndEquals("/Type3"));
   if (draws) {
     QPDFObjectHandle resources = own_or_inherited_resources(source, inherited);
-    auto summary = kind == Kind::Font ? scanner_.scan_type3(source, inherited) : scanner_.scan(source, resources);
-    put("/Resources", pruned_resources(resources, summary->names, depth + 1));
+    const ResourceNames names = kind == Kind::Font ? scanner_.names_of_type3(source) : scanner_.names_of(source);
+    put("/Resources", pruned_resources(resources, names, depth + 1));
   }
 }
 
@@ -296,16 +300,18 @@ QPDFObjectHandle AllowListCopier::copy(QPDFObjectHandle object, Kind kind, QPDFO
   }
   if (!object.isDictionary() && !object.isStream()) return copy_plain(object, depth);
 
-  // What a form, tiling pattern or Type 3 font draws depends on the resources it inherits.
+  // What a form, tiling pattern or Type 3 font draws depends on the resources it inherits,
+  // and so does a graphics state or soft mask through the forms and fonts it holds.
   QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
-  const bool draws = kind == Kind::Form || kind == Kind::Pattern ||
-                     (kind == Kind::Font && dict.getKey("/Subtype").isNameAndEquals("/Type3"));
-  const bool inherits = draws && !dict.getKey("/Resources").isDictionary();
-  const auto key = std::make_tuple(object.getObjGen(), kind, inherits ? inherited.getObjGen() : QPDFObjGen());
-  const bool shared = object.isIndirect() && (!inherits || inherited.isIndirect() || inherited.isNull());
+  const bool inherited_matters = inherits(object, kind, depth);
+  const auto key =
+      std::make_tuple(object.getObjGen(), kind, inherited_matters ? inherited.getObjGen() : QPDFObjGen());
+  const bool shared = object.isIndirect() && (!inherited_matters || inherited.isIndirect() || inherited.isNull());
   if (shared) {
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;
   }
+  if (budget_ == 0) throw std::runtime_error("the page draws too many objects");
+  --budget_;
 
   QPDFObjectHandle target;
   if (object.isStream()) {
@@ -323,8 +329,45 @@ QPDFObjectHandle AllowListCopier::copy(QPDFObjectHandle object, Kind kind, QPDFO
   return target;
 }
 
+bool AllowListCopier::inherits(QPDFObjectHandle object, Kind kind, int depth) {
+  if (depth > kDepthLimit) throw std::runtime_error("objects nest too deeply");
+  if (!object.isDictionary() && !object.isStream()) return false;
+  QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+  switch (kind) {
+    case Kind::Form:
+      return !has_own_resources(object);
+    case Kind::Pattern:
+      return object.isStream() && !has_own_resources(object);
+    case Kind::Font:
+      return dict.getKey("/Subtype").isNameAndEquals("/Type3") && !has_own_resources(object);
+    case Kind::SoftMask:
+      return dict.getKey("/G").isStream() && inherits(dict.getKey("/G"), Kind::Form, depth + 1);
+    case Kind::ExtGState: {
+      QPDFObjectHandle font = dict.getKey("/Font");
+      if (font.isArray() && font.getArrayNItems() > 0 && inherits(font.getArrayItem(0), Kind::Font, depth + 1)) {
+        return true;
+      }
+      return dict.getKey("/SMask").isDictionary() && inherits(dict.getKey("/SMask"), Kind::SoftMask, depth + 1);
+    }
+    default:
+      return false;
+  }
+}
+
 QPDFObjectHandle AllowListCopier::page_form(QPDFObjectHandle contents, QPDFObjectHandle resources, const Box& box) {
-  auto summary = scanner_.scan(contents, resources);
+  budget_ = kObjectBudget;
+  ResourceNames names;
+  try {
+    names = scanner_.names_of(contents);
+  } catch (const std::exception&) {
+    // Content that cannot be read may use any resource of the page.
+    if (resources.isDictionary()) {
+      for (auto& [category, entries] : resources.ditems()) {
+        if (!entries.isDictionary()) continue;
+        for (auto& [name, value] : entries.ditems()) names.add(category, name);
+      }
+    }
+  }
   QPDFObjectHandle single;
   if (contents.isStream()) {
     single = contents;
@@ -342,7 +385,11 @@ QPDFObjectHandle AllowListCopier::page_form(QPDFObjectHandle contents, QPDFObjec
     if (contents.isArray()) {
       for (QPDFObjectHandle part : contents.aitems()) {
         if (!part.isStream()) continue;
-        joined += buffer_text(part.getStreamData(qpdf_dl_generalized));
+        // A stream that cannot be decoded draws nothing.
+        try {
+          joined += buffer_text(part.getStreamData(qpdf_dl_generalized));
+        } catch (const QPDFExc&) {
+        }
         joined += '\n';
       }
     }
@@ -352,7 +399,7 @@ QPDFObjectHandle AllowListCopier::page_form(QPDFObjectHandle contents, QPDFObjec
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(box.x0, box.y0, box.x1, box.y1)));
-  dict.replaceKey("/Resources", pruned_resources(resources, summary->names, 1));
+  dict.replaceKey("/Resources", pruned_resources(resources, names, 1));
   return form;
 }
 

@@ -20,7 +20,8 @@ class AllowListCopier {
   AllowListCopier(QPDF& out, ContentScanner& scanner) : out_(out), scanner_(scanner) {}
 
   // A form XObject of the clean document that draws `contents` (a page's content stream or
-  // array of streams) with those of `resources` it uses, clipped to `box`.
+  // array of streams) with those of `resources` it uses, clipped to `box`. Content that cannot
+  // be read takes every resource it may use.
   QPDFObjectHandle page_form(QPDFObjectHandle contents, QPDFObjectHandle resources, const Box& box);
 
   enum class Kind {
@@ -55,10 +56,13 @@ class AllowListCopier {
   QPDFObjectHandle copy_color_space(QPDFObjectHandle object, QPDFObjectHandle inherited, int depth);
   void fill(QPDFObjectHandle source, QPDFObjectHandle target, Kind kind, QPDFObjectHandle inherited, int depth);
   QPDFObjectHandle pruned_resources(QPDFObjectHandle resources, const ResourceNames& names, int depth);
+  // Whether what `object` draws depends on the resources it inherits.
+  bool inherits(QPDFObjectHandle object, Kind kind, int depth);
 
   QPDF& out_;
   ContentScanner& scanner_;
   std::map<std::tuple<QPDFObjGen, Kind, QPDFObjGen>, QPDFObjectHandle> memo_;
+  std::size_t budget_ = 0;  // objects still to be made for the page being copied
 };
 
 }  // namespace qm::produce

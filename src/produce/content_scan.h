@@ -1,9 +1,10 @@
 #pragma once
-// What a piece of PDF content draws, found by parsing it and everything it draws in turn
-// (forms, patterns, soft masks, Type 3 glyph procedures): the resource names it uses, the
-// shared objects it draws with where they land on the page, and whether it is subject to
-// optional content. qpdf exceptions pass through to the caller.
+// Reading PDF content as the engine reads it: the geometry of boxes and matrices, the
+// operators of a content stream with the operands the engine takes from them, and the
+// resource names a stream (or every glyph procedure of a Type 3 font) uses. qpdf exceptions,
+// and std::runtime_error for content that cannot be read the engine's way, pass through.
 
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -11,7 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace qm::produce {
 
@@ -19,8 +20,14 @@ struct Box {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
   bool within(const Box& outer) const;
+  bool touches(const Box& other) const;
   Box united(const Box& other) const;
+  Box intersected(const Box& other) const;
+  bool empty() const { return x1 < x0 || y1 < y0; }
 };
+
+// The whole plane: the clip of a page before any clip is set.
+Box unbounded_box();
 
 // A PDF matrix [a b c d e f]; points are row vectors, so `m.then(n)` applies m first.
 struct Matrix {
@@ -29,6 +36,9 @@ struct Matrix {
   Matrix then(const Matrix& next) const;
   Box map(const Box& box) const;  // the bounding box of the mapped box
   bool axis_aligned() const;
+  double determinant() const { return a * d - b * c; }
+  // False when the matrix cannot be inverted (or its inverse is not finite).
+  bool inverse(Matrix& out) const;
 };
 
 // Resource names used by one content stream (not by what it draws), per resource category.
@@ -36,45 +46,52 @@ struct ResourceNames {
   std::map<std::string, std::set<std::string>> by_category;  // "/Font" -> {"/F1", ...}
 
   void add(const std::string& category, const std::string& name) { by_category[category].insert(name); }
+  void add_all(const ResourceNames& other);
 };
 
-// Where a drawn object landed, in the space the content started in. `exact` holds when every
-// time it was drawn it lay wholly inside a clip that is known to be a rectangle; it is false
-// for objects whose drawn area cannot be told (patterns, soft masks, glyph procedures).
-struct Placement {
-  Box extent;
-  bool exact = true;
+// One operator and the operands written before it. The engine takes an operator's operands
+// from the end when more are written than it takes, so readers look from the back.
+struct ContentOp {
+  std::string name;
+  std::vector<QPDFObjectHandle> operands;
+  std::size_t part = 0;  // which stream of a content array the operator stands in
 };
+using ContentOps = std::vector<ContentOp>;
 
-struct ContentSummary {
-  ResourceNames names;
-  // Every stream drawn at any depth (forms, images, patterns), by source object.
-  std::map<QPDFObjGen, Placement> drawn;
-  bool optional_content = false;    // some part belongs to an optional-content group
-  bool optional_not_plain = false;  // ... through something other than a plain group
-};
+// The operand `from_end` places before the last (0 is the last), or a null handle.
+QPDFObjectHandle operand_from_end(const ContentOp& op, std::size_t from_end);
+// The last `count` operands as finite numbers; false when there are fewer or one is not.
+bool numbers_from_end(const ContentOp& op, std::size_t count, double* out);
 
 class ContentScanner {
  public:
-  // The summary of `content` (a stream or an array of streams) drawn with `resources`.
-  // Summaries of streams with their own resources are kept for reuse.
-  std::shared_ptr<const ContentSummary> scan(QPDFObjectHandle content, QPDFObjectHandle resources);
+  // The operators of a stream, or of the streams of an array joined as the engine joins them
+  // (an operator may take operands from the stream before). Kept for reuse per stream.
+  std::shared_ptr<const ContentOps> ops(QPDFObjectHandle content);
 
-  // The names used by every glyph procedure of a Type 3 font, drawn with `resources` when the
-  // font has none of its own.
-  std::shared_ptr<const ContentSummary> scan_type3(QPDFObjectHandle font, QPDFObjectHandle resources);
+  // The resource names that `content` (a stream or an array of streams) uses.
+  const ResourceNames& names_of(QPDFObjectHandle content);
+  // The names used by every glyph procedure of a Type 3 font.
+  ResourceNames names_of_type3(QPDFObjectHandle font);
 
  private:
-  using Key = std::pair<QPDFObjGen, QPDFObjGen>;
-  std::map<Key, std::shared_ptr<const ContentSummary>> memo_;
-  std::set<Key> in_progress_;
+  std::map<QPDFObjGen, std::shared_ptr<const ContentOps>> ops_;
+  std::unique_ptr<QPDF> scratch_;  // holds the joined streams of content arrays
+  std::map<QPDFObjGen, ResourceNames> names_;
+  ResourceNames scratch_names_;
 };
 
 // The resources a form, tiling pattern or Type 3 font draws with: its own, else `inherited`.
 QPDFObjectHandle own_or_inherited_resources(QPDFObjectHandle object, QPDFObjectHandle inherited);
+// Whether the object has resources of its own.
+bool has_own_resources(QPDFObjectHandle object);
 
 // The rectangle of a PDF array [x0 y0 x1 y1], normalised; false when it is not one.
 bool read_box(QPDFObjectHandle array, Box& box);
 bool read_matrix(QPDFObjectHandle array, Matrix& matrix);
+
+// Inline-image colour spaces that name no resource: the device families and their
+// abbreviations, which only inline images use.
+bool is_inline_device_space(const std::string& name);
 
 }  // namespace qm::produce

@@ -1,18 +1,21 @@
 #include "produce/copy_plan.h"
 
-#include <qpdf/Constants.h>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Constants.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 
+#include "core/panic.h"
 #include "produce/allowlist_copy.h"
-#include "produce/content_scan.h"
+#include "produce/page_drawing.h"
 
 namespace qm::produce {
 
@@ -20,20 +23,33 @@ namespace {
 
 // The engine's page size when a page gives none.
 constexpr Box kLetter{0, 0, 612, 792};
+// Boxes are widened by this, in points, for the black overlap and rounding of the picture.
+constexpr double kBoxMargin = 2;
+// A stream drawn this much smaller than where a box hid it is not seen as well.
+constexpr double kScaleTolerance = 1e-6;
+// Annotation flags.
+constexpr int kHidden = 1 << 1;
+constexpr int kPrint = 1 << 2;
+constexpr int kNoView = 1 << 5;
 
-CopyPlan all_pictures(const std::vector<bool>& redacted) {
+// Rethrows what is not a fault of the document: a broken invariant of ours is no reason to
+// quietly make a picture.
+void rethrow_panic(const std::exception& e) {
+  if (dynamic_cast<const Panic*>(&e)) throw;
+}
+
+CopyPlan all_pictures(const std::vector<PageRedactions>& pages, PictureReason reason) {
   CopyPlan plan;
-  plan.picture.resize(redacted.size());
-  for (std::size_t i = 0; i < redacted.size(); ++i) plan.picture[i] = !redacted[i];
+  plan.picture.resize(pages.size());
+  plan.reasons.resize(pages.size(), PictureReason::None);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    plan.picture[i] = !pages[i].redacted;
+    if (plan.picture[i]) plan.reasons[i] = reason;
+  }
   return plan;
 }
 
-// Optional content can change what a page shows only when the default view turns a group
-// off (or lets usage decide).
-bool default_view_shows_all(QPDF& source) {
-  QPDFObjectHandle properties = source.getRoot().getKey("/OCProperties");
-  if (!properties.isDictionary()) return true;
-  QPDFObjectHandle config = properties.getKey("/D");
+bool config_shows_all(QPDFObjectHandle config) {
   if (!config.isDictionary()) return true;
   QPDFObjectHandle off = config.getKey("/OFF");
   if (off.isArray() && off.getArrayNItems() > 0) return false;
@@ -42,48 +58,61 @@ bool default_view_shows_all(QPDF& source) {
   return !config.hasKey("/AS");
 }
 
-bool has_optional_annotation(QPDFPageObjectHelper& page) {
-  QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
-  if (!annots.isArray()) return false;
-  for (QPDFObjectHandle annot : annots.aitems()) {
-    if (annot.isDictionary() && annot.hasKey("/OC")) return true;
-  }
-  return false;
-}
-
-void content_streams(QPDFObjectHandle contents, std::set<QPDFObjGen>& into) {
-  if (contents.isStream()) into.insert(contents.getObjGen());
-  if (contents.isArray()) {
-    for (QPDFObjectHandle part : contents.aitems()) {
-      if (part.isStream()) into.insert(part.getObjGen());
+// Optional content can change what a page shows only when a view the engine may choose (the
+// default one, or one of the listed configurations) turns a group off or lets usage decide.
+bool every_view_shows_all(QPDF& source) {
+  QPDFObjectHandle properties = source.getRoot().getKey("/OCProperties");
+  if (!properties.isDictionary()) return true;
+  if (!config_shows_all(properties.getKey("/D"))) return false;
+  QPDFObjectHandle configs = properties.getKey("/Configs");
+  if (configs.isArray()) {
+    for (QPDFObjectHandle config : configs.aitems()) {
+      if (!config_shows_all(config)) return false;
     }
   }
+  return true;
 }
 
-// Every stream reachable from `object`: what a page whose content cannot be read may draw.
-void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& seen, std::set<QPDFObjGen>& into) {
-  if (object.isIndirect() && !seen.insert(object.getObjGen()).second) return;
-  if (object.isStream()) {
-    into.insert(object.getObjGen());
-    reachable_streams(object.getDict(), seen, into);
-  } else if (object.isDictionary()) {
-    for (auto& [key, value] : object.ditems()) {
-      if (key != "/Parent" && key != "/P") reachable_streams(value, seen, into);
-    }
-  } else if (object.isArray()) {
-    for (QPDFObjectHandle item : object.aitems()) reachable_streams(item, seen, into);
-  }
-}
-
-struct PageFacts {
-  bool readable = false;
-  bool optional = false;         // uses optional content
-  bool optional_unsure = false;  // through something other than a plain group
-  Box visible = kLetter;
-  int rotation = 0;
-  std::shared_ptr<const ContentSummary> summary;
-  std::set<QPDFObjGen> contents;
+struct AnnotationFacts {
+  std::vector<Appearance> appearances;  // every appearance of every annotation
+  std::set<QPDFObjGen> unseen;          // appearances printed but not shown in the viewer
+  bool optional = false;
 };
+
+void add_appearances(QPDFObjectHandle entry, const Box& rect, AnnotationFacts& facts, std::set<QPDFObjGen>* unseen) {
+  std::vector<QPDFObjectHandle> streams;
+  if (entry.isStream()) streams.push_back(entry);
+  if (entry.isDictionary()) {
+    for (auto& [state, stream] : entry.ditems()) {
+      if (stream.isStream()) streams.push_back(stream);
+    }
+  }
+  for (QPDFObjectHandle& stream : streams) {
+    facts.appearances.push_back({stream, rect});
+    if (unseen) unseen->insert(stream.getObjGen());
+  }
+}
+
+AnnotationFacts annotation_facts(QPDFPageObjectHelper& page) {
+  AnnotationFacts facts;
+  QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
+  if (!annots.isArray()) return facts;
+  for (QPDFObjectHandle annot : annots.aitems()) {
+    if (!annot.isDictionary()) continue;
+    if (annot.hasKey("/OC")) facts.optional = true;
+    Box rect;
+    if (!read_box(annot.getKey("/Rect"), rect)) continue;
+    QPDFObjectHandle flags = annot.getKey("/F");
+    const long long f = flags.isInteger() ? flags.getIntValue() : 0;
+    const bool printed_unseen = (f & kPrint) && !(f & kHidden) && (f & kNoView);
+    QPDFObjectHandle ap = annot.getKey("/AP");
+    if (!ap.isDictionary()) continue;
+    for (const char* key : {"/N", "/R", "/D"}) {
+      add_appearances(ap.getKey(key), rect, facts, printed_unseen ? &facts.unseen : nullptr);
+    }
+  }
+  return facts;
+}
 
 Box visible_box(QPDFPageObjectHelper& page) {
   Box media = kLetter;
@@ -91,8 +120,7 @@ Box visible_box(QPDFPageObjectHelper& page) {
   if (!read_box(page.getMediaBox(), media) || media.x1 <= media.x0 || media.y1 <= media.y0) media = kLetter;
   Box crop = media;
   if (read_box(page.getAttribute("/CropBox", false), crop)) {
-    crop = {std::max(crop.x0, media.x0), std::max(crop.y0, media.y0), std::min(crop.x1, media.x1),
-            std::min(crop.y1, media.y1)};
+    crop = crop.intersected(media);
     // A crop box outside the media box is ignored, as the engine does.
     if (crop.x1 <= crop.x0 || crop.y1 <= crop.y0) crop = media;
   }
@@ -106,92 +134,203 @@ int page_rotation(QPDFPageObjectHelper& page) {
   return quarter < 0 ? quarter + 4 : quarter;
 }
 
+// A rectangle of the displayed page (fractions, top left origin) in page space.
+Box page_space(const Rect& r, const Box& v, int rotation) {
+  const double w = v.x1 - v.x0, h = v.y1 - v.y0;
+  const double u0 = r.x, u1 = static_cast<double>(r.x) + r.w;
+  const double t0 = r.y, t1 = static_cast<double>(r.y) + r.h;
+  Box out;
+  switch (rotation) {
+    case 1:  // turned a quarter clockwise: across the display runs up the page
+      out = {v.x0 + t0 * w, v.y0 + u0 * h, v.x0 + t1 * w, v.y0 + u1 * h};
+      break;
+    case 2:
+      out = {v.x1 - u1 * w, v.y0 + t0 * h, v.x1 - u0 * w, v.y0 + t1 * h};
+      break;
+    case 3:
+      out = {v.x1 - t1 * w, v.y1 - u1 * h, v.x1 - t0 * w, v.y1 - u0 * h};
+      break;
+    default:
+      out = {v.x0 + u0 * w, v.y1 - t1 * h, v.x0 + u1 * w, v.y1 - t0 * h};
+      break;
+  }
+  Box normal{std::min(out.x0, out.x1), std::min(out.y0, out.y1), std::max(out.x0, out.x1), std::max(out.y0, out.y1)};
+  return {normal.x0 - kBoxMargin, normal.y0 - kBoxMargin, normal.x1 + kBoxMargin, normal.y1 + kBoxMargin};
+}
+
+// Where a box hid a stream on a redacted page.
+struct Hidden {
+  std::string env;
+  bool known = false;
+  Box region;  // page space of the redacted page
+  Matrix to_page;
+  double scale = 0;
+};
+
+double scale_of(const Matrix& m) { return std::sqrt(std::fabs(m.determinant())); }
+
+void mark_redacted_page(const PageDrawing& drawing, const std::vector<Box>& boxes, const Box& visible,
+                        std::map<QPDFObjGen, std::vector<Hidden>>& marked) {
+  for (const Draw& d : drawing.draws) {
+    if (!d.placed) continue;
+    if (!d.known) {
+      marked[d.id].push_back({d.env, false, {}, d.to_page, scale_of(d.to_page)});
+      continue;
+    }
+    // What the page does not show, the box does not hide.
+    const Box seen = d.extent.intersected(d.clip).intersected(visible);
+    bool any = false;
+    Box region;
+    for (const Box& b : boxes) {
+      if (seen.empty() || !seen.touches(b)) continue;
+      const Box part = b.intersected(seen);
+      region = any ? region.united(part) : part;
+      any = true;
+    }
+    if (any) marked[d.id].push_back({d.env, true, region, d.to_page, scale_of(d.to_page)});
+  }
+}
+
+void mark_unreadable(QPDFPageObjectHelper& page, const AnnotationFacts& facts,
+                     std::map<QPDFObjGen, std::vector<Hidden>>& marked) {
+  std::set<QPDFObjGen> streams;
+  reachable_streams(page.getObjectHandle().getKey("/Contents"), streams);
+  reachable_streams(page.getAttribute("/Resources", false), streams);
+  for (const Appearance& shown : facts.appearances) reachable_streams(shown.stream, streams);
+  // An environment no draw has: shown nowhere plainly.
+  for (const QPDFObjGen& id : streams) marked[id].push_back({"*", false, {}, {}, 0});
+}
+
+// Whether one draw on a copied page shows all that a box hid of the stream elsewhere.
+bool shows(const Draw& d, const Hidden& h, const PageDrawing& drawing, const Box& visible) {
+  if (!d.placed || !d.known || !d.plain || d.env != h.env) return false;
+  if (scale_of(d.to_page) < h.scale * (1 - kScaleTolerance)) return false;
+  Box region = d.extent;
+  Matrix back;
+  if (h.known && h.to_page.inverse(back)) region = back.then(d.to_page).map(h.region);
+  if (!region.within(visible)) return false;
+  const bool clip_whole = !std::isfinite(d.clip.x0) || d.clip_rect;
+  if (!clip_whole || !region.within(d.clip)) return false;
+  for (std::size_t i = d.end; i < drawing.paints.size(); ++i) {
+    const Paint& p = drawing.paints[i];
+    if (!p.known || (!p.extent.empty() && p.extent.touches(region))) return false;
+  }
+  return true;
+}
+
+bool shows_every_marked(const PageDrawing& drawing, const std::map<QPDFObjGen, std::vector<Hidden>>& marked,
+                        const Box& visible) {
+  std::map<QPDFObjGen, std::vector<const Draw*>> by_stream;
+  for (const Draw& d : drawing.draws) {
+    if (marked.count(d.id)) by_stream[d.id].push_back(&d);
+  }
+  for (const auto& [id, draws] : by_stream) {
+    for (const Hidden& h : marked.at(id)) {
+      bool shown = false;
+      for (const Draw* d : draws) shown = shown || shows(*d, h, drawing, visible);
+      if (!shown) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>& redacted) {
+const char* picture_reason_text(PictureReason reason) {
+  switch (reason) {
+    case PictureReason::None:
+      return "copied";
+    case PictureReason::MarkedStream:
+      return "draws what a redaction hides elsewhere";
+    case PictureReason::OptionalContent:
+      return "optional content the view may hide";
+    case PictureReason::TextOutside:
+      return "text outside its visible box";
+    case PictureReason::UnreadableContent:
+      return "unreadable content";
+    case PictureReason::CopyFailed:
+      return "copy failed";
+  }
+  return "unknown";
+}
+
+std::vector<PageRedactions> whole_page_redactions(const std::vector<bool>& redacted) {
+  std::vector<PageRedactions> pages(redacted.size());
+  for (std::size_t i = 0; i < redacted.size(); ++i) {
+    pages[i].redacted = redacted[i];
+    if (redacted[i]) pages[i].boxes = {Rect{0, 0, 1, 1}};
+  }
+  return pages;
+}
+
+CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageRedactions>& wanted) {
   try {
     QPDF source;
     source.setSuppressWarnings(true);
     source.processMemoryFile("source", source_pdf.data(), source_pdf.size());
     QPDFPageDocumentHelper page_helper(source);
     std::vector<QPDFPageObjectHelper> pages = page_helper.getAllPages();
-    if (pages.size() != redacted.size()) return all_pictures(redacted);
-
+    if (pages.size() != wanted.size()) return all_pictures(wanted, PictureReason::UnreadableContent);
     const std::size_t count = pages.size();
-    std::vector<PageFacts> facts(count);
-    for (std::size_t i = 0; i < count; ++i) facts[i].optional = has_optional_annotation(pages[i]);
+    bool any_redaction = false;
+    for (const PageRedactions& p : wanted) any_redaction = any_redaction || p.redacted;
+
+    std::vector<AnnotationFacts> annotations(count);
+    for (std::size_t i = 0; i < count; ++i) annotations[i] = annotation_facts(pages[i]);
     // Annotations that print become part of the page content, as the reviewer's print view
     // shows them; qpdf gives pages that inherit their resources a copy of their own first.
     page_helper.flattenAnnotations(an_print, an_hidden);
     pages = page_helper.getAllPages();
 
     ContentScanner scanner;
-    auto read_page = [&](std::size_t i) {
-      PageFacts& f = facts[i];
-      try {
-        f.visible = visible_box(pages[i]);
-        f.rotation = page_rotation(pages[i]);
-        f.summary =
-            scanner.scan(pages[i].getObjectHandle().getKey("/Contents"), pages[i].getAttribute("/Resources", false));
-        f.optional = f.optional || f.summary->optional_content;
-        f.optional_unsure = f.summary->optional_not_plain;
-        f.readable = true;
-      } catch (const std::exception&) {
-        f.readable = false;
-      }
-    };
+    std::map<QPDFObjGen, std::vector<Hidden>> marked;
     for (std::size_t i = 0; i < count; ++i) {
-      content_streams(pages[i].getObjectHandle().getKey("/Contents"), facts[i].contents);
-      if (!redacted[i]) read_page(i);
-    }
-
-    // Every stream a redacted page may draw: all it reaches. Only when a copied page draws
-    // one of them without showing it whole are the redacted pages read, to tell exactly.
-    std::set<QPDFObjGen> behind_redactions;
-    {
-      std::set<QPDFObjGen> seen;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!redacted[i]) continue;
-        behind_redactions.insert(facts[i].contents.begin(), facts[i].contents.end());
-        reachable_streams(pages[i].getAttribute("/Resources", false), seen, behind_redactions);
-      }
-    }
-    auto shares_hidden = [&](std::size_t i) {
-      const PageFacts& f = facts[i];
-      // A page's own content stream is not known to show whole on the page.
-      for (const QPDFObjGen& id : f.contents) {
-        if (behind_redactions.count(id)) return true;
-      }
-      if (!f.readable) return false;
-      for (const auto& [id, placement] : f.summary->drawn) {
-        if (behind_redactions.count(id) && !(placement.exact && placement.extent.within(f.visible))) return true;
-      }
-      return false;
-    };
-    bool refine = false;
-    for (std::size_t i = 0; i < count && !refine; ++i) refine = !redacted[i] && shares_hidden(i);
-    if (refine) {
-      behind_redactions.clear();
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!redacted[i]) continue;
-        read_page(i);
-        behind_redactions.insert(facts[i].contents.begin(), facts[i].contents.end());
-        if (facts[i].readable) {
-          for (const auto& [id, placement] : facts[i].summary->drawn) behind_redactions.insert(id);
-        } else {
-          std::set<QPDFObjGen> seen;
-          reachable_streams(pages[i].getAttribute("/Resources", false), seen, behind_redactions);
-        }
+      if (!wanted[i].redacted || wanted[i].boxes.empty()) continue;
+      const Box visible = visible_box(pages[i]);
+      const int rotation = page_rotation(pages[i]);
+      std::vector<Box> boxes;
+      for (const Rect& r : wanted[i].boxes) boxes.push_back(page_space(r, visible, rotation));
+      QPDFObjectHandle resources = pages[i].getAttribute("/Resources", false);
+      try {
+        PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources, {});
+        draw_appearances(scanner, annotations[i].appearances, resources, drawing);
+        mark_redacted_page(drawing, boxes, visible, marked);
+      } catch (const std::exception& e) {
+        rethrow_panic(e);
+        mark_unreadable(pages[i], annotations[i], marked);
       }
     }
 
-    const bool shows_all = default_view_shows_all(source);
+    const bool views_show_all = every_view_shows_all(source);
     CopyPlan plan;
     plan.picture.assign(count, false);
+    plan.reasons.assign(count, PictureReason::None);
+    std::vector<Box> visible(count, kLetter);
+    std::vector<int> rotation(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-      if (redacted[i]) continue;
-      const PageFacts& f = facts[i];
-      plan.picture[i] = !f.readable || (f.optional && (!shows_all || f.optional_unsure)) || shares_hidden(i);
+      if (wanted[i].redacted) continue;
+      visible[i] = visible_box(pages[i]);
+      rotation[i] = page_rotation(pages[i]);
+      PictureReason reason = PictureReason::None;
+      try {
+        const PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"),
+                                              pages[i].getAttribute("/Resources", false), annotations[i].unseen);
+        const bool optional = annotations[i].optional || drawing.optional_content;
+        if (optional && (!views_show_all || drawing.optional_not_plain)) {
+          reason = PictureReason::OptionalContent;
+        } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
+          reason = PictureReason::MarkedStream;
+        } else if (wanted[i].hidden_redacted_text) {
+          reason = PictureReason::TextOutside;
+        }
+      } catch (const std::exception& e) {
+        rethrow_panic(e);
+        // Nothing can leak from one page to another where nothing is redacted; what a view
+        // hides still must not be carried.
+        if (any_redaction || !views_show_all) reason = PictureReason::UnreadableContent;
+      }
+      plan.reasons[i] = reason;
+      plan.picture[i] = reason != PictureReason::None;
     }
 
     QPDF clean;
@@ -199,27 +338,28 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
     QPDFPageDocumentHelper clean_pages(clean);
     AllowListCopier copier(clean, scanner);
     for (std::size_t i = 0; i < count; ++i) {
-      if (redacted[i] || plan.picture[i]) continue;
-      const PageFacts& f = facts[i];
+      if (wanted[i].redacted || plan.picture[i]) continue;
+      const Box& v = visible[i];
       try {
         QPDFObjectHandle page = pages[i].getObjectHandle();
         QPDFObjectHandle form =
-            copier.page_form(page.getKey("/Contents"), pages[i].getAttribute("/Resources", false), f.visible);
+            copier.page_form(page.getKey("/Contents"), pages[i].getAttribute("/Resources", false), v);
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Fm0", form);
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
         resources.replaceKey("/XObject", xobjects);
         QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
         copy.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        copy.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                         f.visible.x0, f.visible.y0, f.visible.x1, f.visible.y1)));
-        if (f.rotation != 0) copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(f.rotation * 90));
+        copy.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(v.x0, v.y0, v.x1, v.y1)));
+        if (rotation[i] != 0) copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation[i] * 90));
         copy.replaceKey("/Resources", resources);
         copy.replaceKey("/Contents", QPDFObjectHandle::newStream(&clean, "q /Fm0 Do Q\n"));
         clean_pages.addPage(QPDFPageObjectHelper(clean.makeIndirectObject(copy)), false);
         plan.copied.push_back(static_cast<int>(i));
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        rethrow_panic(e);
         plan.picture[i] = true;
+        plan.reasons[i] = PictureReason::CopyFailed;
       }
     }
     if (plan.copied.empty()) return plan;
@@ -234,8 +374,9 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<bool>
     std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
     plan.clean_pdf.assign(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
     return plan;
-  } catch (const std::exception&) {
-    return all_pictures(redacted);
+  } catch (const std::exception& e) {
+    rethrow_panic(e);
+    return all_pictures(wanted, PictureReason::UnreadableContent);
   }
 }
 

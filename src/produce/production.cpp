@@ -135,11 +135,18 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
     if (r.page < page_count) by_page[r.page].push_back(&r);
   }
   std::vector<bool> has_redactions(by_page.size());
-  for (std::size_t i = 0; i < by_page.size(); ++i) has_redactions[i] = !by_page[i].empty();
+  std::vector<PageRedactions> page_redactions(by_page.size());
+  for (std::size_t i = 0; i < by_page.size(); ++i) {
+    has_redactions[i] = !by_page[i].empty();
+    page_redactions[i].redacted = has_redactions[i];
+    for (const Redaction* r : by_page[i]) {
+      page_redactions[i].boxes.insert(page_redactions[i].boxes.end(), r->rects.begin(), r->rects.end());
+    }
+  }
 
   // Pages that copying could make carry what the reviewer did not see are pictures too, with
   // nothing painted on them.
-  QM_TRY(plan, plan_copies(source, has_redactions));
+  QM_TRY(plan, plan_copies_for(source, std::move(page_redactions)));
   std::vector<RedactedPage> pictured;
   for (int i = 0; i < page_count; ++i) {
     if (has_redactions[i] || plan.picture[i]) pictured.push_back({i, std::move(by_page[i])});

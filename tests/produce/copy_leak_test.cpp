@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pdf/engine_document.h"
+#include "produce/copied_pages.h"
 #include "produce/production.h"
 #include "produce_fixtures.h"
 #include "support/raw_pdf.h"
@@ -29,13 +31,293 @@ std::string shows(const std::string& word, int x, int y) {
   return "BT /F1 24 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + word + ") Tj ET";
 }
 
+// Why page 1 is produced as it is; Any for documents that only must not bring a production down.
+enum class Page1 { Text, Picture, Any };
+
 struct LeakCase {
   std::string name;
   std::string secret;
   std::vector<std::string> objects;
-  bool copied_stays_text;  // page 1 is still a page of text, not a picture
+  Page1 page1;
   std::vector<std::string> forbidden_keys;
+  PictureReason reason = PictureReason::None;  // the planner's reason for page 1
+  std::vector<std::string> page1_shows = {};   // besides VISIBLE, when page 1 stays text
+  std::string absent_json = {};                // a fragment of qpdf's JSON the output must not hold
 };
+
+// Two pages over one resources dictionary (object 5) holding the font F1 (8) and a form Fs (9)
+// that shows SECRETFORM where page 2's box lies; page 2 draws Fs, page 1 draws `page1`.
+// `extra` adds entries to the dictionary, `more` objects from 10 on.
+LeakCase shared_form_case(std::string name, const std::string& page1, Page1 outcome, PictureReason reason,
+                          const std::string& extra = "", std::vector<std::string> more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R >>",
+      "<< /Font << /F1 8 0 R >> /XObject << /Fs 9 0 R >> " + extra + " >>",
+      stream("", page1),
+      stream("", "/Fs Do"),
+      kFont,
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R >> >>",
+             shows("SECRETFORM", 72, 400))};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return {std::move(name), "SECRETFORM", std::move(objects), outcome, {}, reason};
+}
+
+// A Type 3 font (object 10) whose glyph a (11) is a square and whose glyph s (12) shows
+// SECRETGLYPH; page 2 shows s where its box lies.
+std::vector<std::string> type3_objects(const std::string& own_resources) {
+  std::string widths = "[1000";
+  for (int i = 98; i <= 115; ++i) widths += " 1000";
+  widths += "]";
+  return {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 11 0 R /s 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a 115 /s] >> "
+          "/FirstChar 97 /LastChar 115 /Widths " +
+              widths + " " + own_resources + " >>",
+          stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+          stream("", "1000 0 d0 BT /F1 200 Tf 0 0 Td (SECRETGLYPH) Tj ET")};
+}
+
+// Page 1 at object 3 and page 2 at object 4, each with its own content, over one resources
+// dictionary (5) with F1 (8); `catalog` and `page_keys` add entries; objects from 9 on.
+std::vector<std::string> two_pages(const std::string& resources, const std::string& page1, const std::string& page2,
+                                   std::vector<std::string> more, const std::string& catalog = "",
+                                   const std::string& page1_keys = "", const std::string& page2_keys = "",
+                                   const std::string& media = "[0 0 612 792]") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R " + catalog + " >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox " + media + " >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R " + page1_keys + " >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R " + page2_keys + " >>",
+      "<< /Font << /F1 8 0 R >> " + resources + " >>",
+      stream("", page1),
+      stream("", page2),
+      kFont};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return objects;
+}
+
+// The kinds of leak a larger audit found, each a way for what a box hid to reach the copy,
+// and documents that must stay text.
+void add_audit_cases(std::vector<LeakCase>& cases) {
+  // D: the copied page draws the hidden form, but what it shows of it is not what it carries.
+  cases.push_back(shared_form_case("OpaqueBoxPaintedOver", "/Fs Do 1 1 1 rg 0 0 612 792 re f " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  cases.push_back(shared_form_case("InvisibleTextModeInherited", "3 Tr /Fs Do 0 Tr " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream));
+  cases.push_back(shared_form_case("FullyTransparent", "q /Clear gs /Fs Do Q " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream, "/ExtGState << /Clear << /ca 0 /CA 0 >> >>"));
+  cases.push_back(shared_form_case("VanishingScale", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  {
+    LeakCase c{"ImageAsSoftMaskOfWhite",
+               "",
+               two_pages("/XObject << /Im 9 0 R /W 10 0 R >>", "q 612 0 0 792 0 0 cm /W Do Q " + kVisible,
+                         "q 612 0 0 792 0 0 cm /Im Do Q",
+                         {stream("/Type /XObject /Subtype /Image /Width 7 /Height 1 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8",
+                                 "\x01\x40\x80\xC0\xFF\x10\x20"),
+                          stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 /SMask 9 0 R",
+                                 "\xFF\xFF\xFF")}),
+               Page1::Picture,
+               {},
+               PictureReason::MarkedStream};
+    c.absent_json = "\"/Width\": 7,";
+    cases.push_back(c);
+  }
+  // E: operators with more operands than they take, read from the end as the engine does, and
+  // an inline image whose data holds EI before its stated size ends.
+  cases.push_back(shared_form_case("ExtraMatrixOperands",
+                                   "q 1 0 0 1 0 0 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream));
+  cases.push_back(shared_form_case("ExtraRectangleOperands", "q 0 0 612 792 0 0 1 1 re W n /Fs Do Q " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  cases.push_back(shared_form_case(
+      "InlineImageHoldingEI", "q 0.0001 0 0 0.0001 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /Fs Do Q " + kVisible,
+      Page1::Picture, PictureReason::UnreadableContent));
+  cases.push_back({"ExtraMarkedContentOperands",
+                   "SECRETLAYER",
+                   two_pages("/Properties << /L 9 0 R >>",
+                             "/Extra /OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                             "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::OptionalContent});
+  // F: an appearance the viewer does not show on the copied page, or shows only on the
+  // redacted one.
+  const std::string stamp =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 8 0 R >> >>",
+             shows("SECRETSTAMP", 10, 15));
+  cases.push_back({"PrintedButNotViewedStamp",
+                   "SECRETSTAMP",
+                   two_pages("", kVisible, shows("OTHER", 72, 600),
+                             {stamp, "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 36 /AP << /N 9 0 R >> >>",
+                              "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 4 /AP << /N 9 0 R >> >>"},
+                             "", "/Annots [10 0 R]", "/Annots [11 0 R]"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  cases.push_back({"ViewedButNotPrintedStamp",
+                   "SECRETSTAMP",
+                   two_pages("", kVisible, shows("OTHER", 72, 600),
+                             {stamp, "<< /Type /Annot /Subtype /Stamp /Rect [10 10 11 11] /F 4 /AP << /N 9 0 R >> >>",
+                              "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 0 /AP << /N 9 0 R >> >>"},
+                             "", "/Annots [10 0 R]", "/Annots [11 0 R]"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  // G: streams drawn other than as forms and images.
+  {
+    std::vector<std::string> t3 = type3_objects("/Resources << /Font << /F1 8 0 R >> >>");
+    cases.push_back({"Type3GlyphShownOnlyUnderTheBox",
+                     "SECRETGLYPH",
+                     two_pages("/Font << /F1 8 0 R /T3 10 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (a) Tj ET",
+                               "BT /T3 24 Tf 72 400 Td (s) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
+                     Page1::Picture,
+                     {},
+                     PictureReason::MarkedStream});
+    cases.push_back({"Type3ChosenThroughGraphicsState",
+                     "SECRETGLYPH",
+                     two_pages("/Font << /F1 8 0 R /T3 10 0 R >> /ExtGState << /G3 << /Font [10 0 R 24] >> >>",
+                               kVisible + " /G3 gs BT 72 100 Td (a) Tj ET", "BT /T3 24 Tf 72 400 Td (s) Tj ET",
+                               {kFont, t3[0], t3[1], t3[2]}),
+                     Page1::Picture,
+                     {},
+                     PictureReason::MarkedStream});
+  }
+  cases.push_back({"ShadingAcrossSpread",
+                   "SECRETSHADE",
+                   two_pages("/Shading << /Sh 9 0 R >>", "q 0 0 612 792 re W n /Sh sh Q " + kVisible, "/Sh sh",
+                             {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1224 0] /Function 10 0 R "
+                              "/Extend [true true] >>",
+                              stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [11] /BitsPerSample 8",
+                                     "SECRETSHADE")}),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  // What a soft mask's group, a pattern's cell and a glyph draw is followed as well: page 2
+  // shows a secret through each under its box, page 1 carries the same object unseen.
+  cases.push_back({"TextInsideSoftMaskGroup",
+                   "SECRETMASK",
+                   two_pages("/ExtGState << /Gm << /SMask << /S /Luminosity /G 9 0 R >> >> >>",
+                             "q /Gm gs 0 0 1 rg 100 700 10 10 re f Q " + kVisible,
+                             "q /Gm gs 0 0 1 rg 0 0 612 792 re f Q",
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                                     "/DeviceGray >> /Resources << /Font << /F1 8 0 R >> >>",
+                                     "1 g " + shows("SECRETMASK", 72, 400))}),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  cases.push_back(shared_form_case(
+      "FormInsidePatternCellThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+      PictureReason::MarkedStream, "/Pattern << /P 10 0 R >>",
+      {stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 /YStep 792 "
+              "/Resources << /XObject << /Fs 9 0 R >> >>",
+              "/Fs Do")}));
+  cases.back().objects[6] = stream("", "/Pattern cs /P scn 0 0 612 792 re f");
+  cases.push_back(shared_form_case(
+      "FormInsideGlyphThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+      PictureReason::MarkedStream, "/Font << /F1 8 0 R /T3 10 0 R >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /a 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+       "/LastChar 97 /Widths [1000] /Resources << /XObject << /Fs 9 0 R >> >> >>",
+       stream("", "1000 0 d0 /Fs Do")}));
+  cases.back().objects[6] = stream("", "BT /T3 500 Tf 0 0 Td (a) Tj ET");
+  // D: the default view turns every group off unless listed.
+  cases.push_back({"DefaultViewBaseStateOff",
+                   "SECRETLAYER",
+                   two_pages("/Properties << /L 9 0 R >>",
+                             "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                             "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::OptionalContent});
+  // H: each half of a spread carries the whole spread's content, cut by its crop box.
+  cases.push_back({"SpreadHalvesWithOwnCopies",
+                   "SECRETRIGHT",
+                   two_pages("", kVisible + " " + shows("SECRETRIGHT", 700, 400),
+                             kVisible + " " + shows("SECRETRIGHT", 700, 400), {}, "", "/CropBox [0 0 612 792]",
+                             "/CropBox [612 0 1224 792]", "[0 0 1224 792]"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+  // I: the engine shows the listed view configuration, which hides a layer the default shows.
+  cases.push_back({"ViewConfigurationHidesLayer",
+                   "SECRETLAYER",
+                   two_pages("/Properties << /L 9 0 R >>",
+                             "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                             "/OCProperties << /OCGs [9 0 R] /D << >> /Configs [<< /Intent /View /OFF [9 0 R] >>] >>"),
+                   Page1::Picture,
+                   {},
+                   PictureReason::OptionalContent});
+  // Documents that drew themselves without end brought the production down.
+  cases.push_back({"FormDrawingItselfByName",
+                   "",
+                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+                    "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
+                    "/Contents 5 0 R >>",
+                    "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
+                    "/Contents 6 0 R >>",
+                    stream("", kVisible + " /X Do"), stream("", "/X Do"), kFont,
+                    stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "/X Do " + shows("LOOP", 72, 300))},
+                   Page1::Any,
+                   {}});
+  {
+    std::vector<std::string> t3 = type3_objects("/Resources << /Font << /T 10 0 R /F1 8 0 R >> >>");
+    t3[1] = stream("", "1000 0 d0 /T 1 Tf BT (a) Tj ET 0 0 1000 1000 re f");
+    cases.push_back({"GlyphChoosingItsOwnFont",
+                     "",
+                     two_pages("/Font << /F1 8 0 R /T3 10 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (a) Tj ET",
+                               "BT /T3 24 Tf 72 400 Td (a) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
+                     Page1::Any,
+                     {}});
+  }
+  // Ordinary documents stay text: a logo under an opacity mask away from the box, a template
+  // drawn plainly under it, and a page that repeats the redacted one.
+  cases.push_back({"LogoUnderSoftMaskAwayFromBox",
+                   "SECRETBODY",
+                   two_pages("/XObject << /Logo 9 0 R >> /ExtGState << /Masked << /SMask << /S /Luminosity /G 10 0 R "
+                             ">> >> >>",
+                             "q /Masked gs /Logo Do Q " + kVisible,
+                             "q /Masked gs /Logo Do Q " + shows("SECRETBODY", 72, 400),
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Resources << /Font << /F1 8 0 "
+                                     "R >> >>",
+                                     shows("LOGO", 72, 750)),
+                              stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Group << /S /Transparency "
+                                     "/CS /DeviceGray >>",
+                                     "1 g 0 740 612 52 re f")}),
+                   Page1::Text,
+                   {},
+                   PictureReason::None,
+                   {"LOGO"}});
+  cases.push_back({"TemplateUnderTheBox",
+                   "",
+                   two_pages("/XObject << /Tp 9 0 R >>", "/Tp Do " + kVisible, "/Tp Do",
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R "
+                                     ">> >>",
+                                     shows("TEMPLATE", 72, 400))}),
+                   Page1::Text,
+                   {},
+                   PictureReason::None,
+                   {"TEMPLATE"}});
+  cases.push_back({"RepeatedPage",
+                   "",
+                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+                    "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
+                    "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>", "<< /Font << /F1 7 0 R >> >>",
+                    stream("", kVisible + " " + shows("REPEATED", 72, 400)), kFont},
+                   Page1::Text,
+                   {},
+                   PictureReason::None,
+                   {"REPEATED"}});
+}
 
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
 std::vector<LeakCase> leak_cases() {
@@ -51,7 +333,7 @@ std::vector<LeakCase> leak_cases() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 8 0 R >>",
         "<< /Font << /F1 9 0 R >> /XObject << /Xs 10 0 R >> /Properties << /MC0 << /ActualText (SECRETFORM) >> >> >>",
         "<< /Font << /F1 9 0 R >> >>", stream("", kVisible), stream("", "/Xs Do"), kFont, secret_form},
-       true,
+       Page1::Text,
        {}});
   // A: resources inherited from the page tree.
   cases.push_back(
@@ -62,7 +344,7 @@ std::vector<LeakCase> leak_cases() {
         "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>", "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
         "<< /Font << /F1 9 0 R >> /XObject << /Xs 10 0 R >> >>", "<< /Font << /F1 9 0 R >> >>", stream("", kVisible),
         stream("", "/Xs Do"), kFont, secret_form},
-       true,
+       Page1::Text,
        {}});
   // A: a letterhead form drawn whole on both pages, with the document-wide dictionary as its
   // own resources, and a tiling pattern with the same resources. The page stays text.
@@ -80,8 +362,10 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
                "/YStep 10 /Resources 5 0 R",
                "0 0 1 rg 0 0 5 5 re f")},
-       true,
-       {}});
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"LETTERHEAD"}});
   // A: a printable annotation whose appearance draws with the shared dictionary.
   cases.push_back(
       {"AnnotationAppearance",
@@ -94,7 +378,7 @@ std::vector<LeakCase> leak_cases() {
         stream("", "/Xs Do"), kFont, secret_form,
         "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /F 4 /AP << /N 12 0 R >> >>",
         stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 5 0 R", "1 0 0 rg 0 0 100 100 re f")},
-       true,
+       Page1::Text,
        {}});
   // B: one content stream shown by both pages through different crop boxes.
   cases.push_back({"SplitSpread",
@@ -104,8 +388,9 @@ std::vector<LeakCase> leak_cases() {
                     "<< /Type /Page /Parent 2 0 R /CropBox [0 0 612 792] /Contents 6 0 R >>",
                     "<< /Type /Page /Parent 2 0 R /CropBox [612 0 1224 792] /Contents 6 0 R >>",
                     "<< /Font << /F1 7 0 R >> >>", stream("", kVisible + " " + shows("SECRETSPREAD", 700, 400)), kFont},
-                   false,
-                   {}});
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
   // B: one tall form, its lower half on page 1 and its upper half on page 2.
   cases.push_back(
       {"TallForm",
@@ -118,8 +403,9 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 1584] /Resources << /Font << /F1 9 0 R >> >>",
                kVisible + " " + shows("SECRETTALL", 72, 1500)),
         kFont},
-       false,
-       {}});
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
   // B: one scanned image drawn across both halves.
   cases.push_back({"SharedScan",
                    "",
@@ -131,8 +417,11 @@ std::vector<LeakCase> leak_cases() {
                     stream("/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray "
                            "/BitsPerComponent 8 /QMScanMark true",
                            "\x10\x80\xF0")},
-                   false,
-                   {"/QMScanMark"}});
+                   Page1::Picture,
+                   {"/QMScanMark"},
+                   PictureReason::MarkedStream,
+                   {},
+                   "\"/Width\": 3,"});
   // C: object-level data hanging on drawn objects, and a private key back to the catalog.
   cases.push_back(
       {"ObjectData",
@@ -154,7 +443,7 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta>SECRETDATA</x:xmpmeta>"),
         "<< /Type /Filespec /F (SECRETDATA.txt) /EF << /F 12 0 R >> >>",
         stream("/Type /EmbeddedFile", "SECRETDATA attached")},
-       true,
+       Page1::Text,
        {"/PieceInfo", "/PTEX.FileName", "/PTEX.InfoDict", "/QMBack", "/Metadata", "/AF", "/EmbeddedFile", "/OpenAction",
         "/Outlines", "/JavaScript"}});
   // D: content of a layer that is off in the default view.
@@ -171,8 +460,9 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 8 0 R /Resources << /Font << /F1 7 0 R "
                ">> >>",
                shows("SECRETLAYER", 72, 300))},
-       false,
-       {}});
+       Page1::Picture,
+       {},
+       PictureReason::OptionalContent});
   // Content the copy cannot read is not carried at all: the page becomes a picture.
   cases.push_back(
       {"UnreadableContent",
@@ -182,8 +472,10 @@ std::vector<LeakCase> leak_cases() {
         "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] >>", "<< /Type /Page /Parent 2 0 R /Contents 9 0 R >>",
         "<< /Font << /F1 8 0 R >> >>", stream("", kVisible), stream("/Filter /FlateDecode", "not deflated at all"),
         kFont, stream("", shows("OTHER", 72, 400))},
-       false,
-       {}});
+       Page1::Picture,
+       {},
+       PictureReason::UnreadableContent});
+  add_audit_cases(cases);
   return cases;
 }
 
@@ -207,6 +499,21 @@ class CopyLeaks : public ::testing::Test {
     EXPECT_TRUE(report.ok()) << report.error();
     if (!report.ok()) return {};
     return report->files.at(0).output;
+  }
+
+  // Why the planner produces page 1 as it does, page 2 redacted as in produce().
+  PictureReason plan_reason(const std::string& name, const std::string& pdf) {
+    const fs::path source = dir_ / (name + "-plan.pdf");
+    std::ofstream(source, std::ios::binary) << pdf;
+    auto doc = pdf::open_document(source.string());
+    EXPECT_TRUE(doc.ok());
+    if (!doc.ok()) return PictureReason::CopyFailed;
+    std::vector<PageRedactions> pages(2);
+    pages[1].redacted = true;
+    pages[1].boxes = {Rect{0.1f, 0.1f, 0.8f, 0.8f}};
+    auto plan = plan_copies_for(*doc, pages);
+    EXPECT_TRUE(plan.ok());
+    return plan.ok() ? plan->reasons.at(0) : PictureReason::CopyFailed;
   }
 
   test::TempDir dir_;
@@ -235,18 +542,20 @@ std::string utf16(const std::string& text, bool big_endian) {
 TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
   for (const LeakCase& c : leak_cases()) {
     SCOPED_TRACE(c.name);
-    const fs::path out = produce(c.name, assemble_pdf(c.objects));
+    const std::string pdf = assemble_pdf(c.objects);
+    const fs::path out = produce(c.name, pdf);
     ASSERT_FALSE(out.empty());
 
     const std::vector<std::string> texts = test::engine_page_texts(out);
     ASSERT_EQ(texts.size(), 2u);
-    if (c.copied_stays_text) {
+    if (c.page1 == Page1::Text) {
       EXPECT_THAT(texts[0], HasSubstr("VISIBLE"));
-      if (c.name == "LetterheadAndPattern") {
-        EXPECT_THAT(texts[0], HasSubstr("LETTERHEAD"));
-      }
-    } else {
+      for (const std::string& shown : c.page1_shows) EXPECT_THAT(texts[0], HasSubstr(shown));
+    } else if (c.page1 == Page1::Picture) {
       EXPECT_THAT(texts[0], Not(HasSubstr("VISIBLE")));
+    }
+    if (c.page1 != Page1::Any) {
+      EXPECT_STREQ(picture_reason_text(plan_reason(c.name, pdf)), picture_reason_text(c.reason));
     }
     if (!c.secret.empty()) {
       for (const std::string& text : texts) EXPECT_THAT(text, Not(HasSubstr(c.secret)));
@@ -260,8 +569,8 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
     }
     const std::string json = test::run_output("qpdf --json " + test::shell_quote(out.string()));
     for (const std::string& key : c.forbidden_keys) EXPECT_THAT(json, Not(HasSubstr("\"" + key + "\""))) << key;
-    if (c.name == "SharedScan") {
-      EXPECT_THAT(json, Not(HasSubstr("\"/Width\": 3,")));
+    if (!c.absent_json.empty()) {
+      EXPECT_THAT(json, Not(HasSubstr(c.absent_json)));
     }
   }
 }

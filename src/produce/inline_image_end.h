@@ -1,0 +1,19 @@
+#pragma once
+// Where an inline image's data ends. The engine reads unfiltered data by its stated size and
+// filtered data to the end of what its first filter decodes; the content parser stops at the
+// first "EI" that looks like one. Content is followed only where both agree.
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <string>
+#include <vector>
+
+namespace qm::produce {
+
+// `dict` holds the key and value operands between BI and ID; `data` is the parser's image
+// data; `resources` resolve a named colour space. True when the engine ends the image where
+// the parser did (only white space between).
+bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& dict, const std::string& data,
+                              QPDFObjectHandle resources);
+
+}  // namespace qm::produce
