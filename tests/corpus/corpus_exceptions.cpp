@@ -72,18 +72,19 @@ std::optional<std::string> why_not_produced(const std::string& file) {
 }
 
 std::optional<std::string> why_no_page_copied(const std::string& file) {
-  // Content that the default view may hide, or that the copy's reading gives up on.
+  // Content that the view may hide, or a page tree the copy's reader gives up on.
   static const Reasons reasons = {
-      {"pdfjs-issue14438.pdf", "optional content"},
       {"pdfjs-issue17069.pdf", "optional content"},
       {"pdfjs-issue269_1.pdf", "optional content"},
       {"pdfjs-visibility_expressions.pdf", "optional content"},
-      {"pdfjs-ContentStreamCycleType3insideType3.pdf", "Type 3 glyphs drawing each other"},
-      {"pdfjs-operator_list_cycle.pdf", "forms drawing each other"},
-      {"qpdf-broken-lzw.pdf", "a broken LZW stream"},
-      {"qpdf-issue-1688a.pdf", "a TIFF predictor that overflows"},
-      {"pdfjs-bomb_giant.pdf", "a JBIG2 decompression bomb"},
       {"qpdf-pages-loop.pdf", "a loop in the page tree, which the copy's reader refuses"},
+  };
+  return find(reasons, file);
+}
+
+std::optional<std::string> why_text_not_read(const std::string& file) {
+  static const Reasons reasons = {
+      {"pdfjs-bomb_giant.pdf", "pdftotext spends minutes on its JBIG2 decompression bomb"},
   };
   return find(reasons, file);
 }

@@ -27,6 +27,9 @@ std::optional<std::string> why_not_produced(const std::string& file);
 // Why every page of the file is produced as a picture, so that no page is copied.
 std::optional<std::string> why_no_page_copied(const std::string& file);
 
+// Why the text of the file's pages is not compared: pdftotext cannot read it in time.
+std::optional<std::string> why_text_not_read(const std::string& file);
+
 // Why the copy of a page (0-based) differs from its source page: a fault of the copy that is
 // known and not yet mended.
 std::optional<std::string> known_copy_fault(const std::string& file, int page);

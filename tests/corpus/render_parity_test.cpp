@@ -159,7 +159,8 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
   ASSERT_EQ(produced->page_count(), pages) << "the production has a different number of pages";
 
   PageTexts source_texts, copy_texts;
-  if (!plan.copied.empty()) {
+  const std::optional<std::string> text_not_read = why_text_not_read(file.file);
+  if (!plan.copied.empty() && !text_not_read) {
     const int read = std::min(pages, kPageCap);
     // The source's words are those of its pages' contents alone: a copied page draws the
     // annotations that print after its content, while the viewer draws others too.
@@ -192,7 +193,9 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
       drawn = true;
       annotated = pdf::engine().FPDFPage_GetAnnotCount(a->handle()) > 0;
       std::string text;
-      if (!source_texts.error.empty() || !copy_texts.error.empty()) {
+      if (text_not_read) {
+        // Pixels alone, for the reason listed.
+      } else if (!source_texts.error.empty() || !copy_texts.error.empty()) {
         text = "no text read: " + source_texts.error + copy_texts.error;
       } else if (static_cast<std::size_t>(i) >= source_texts.pages.size() ||
                  static_cast<std::size_t>(i) >= copy_texts.pages.size()) {
@@ -239,12 +242,11 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
     return;
   }
   EXPECT_EQ(differing + uncompared, 0) << failed;
-  if (compared > 0) return;
   if (const auto why = why_no_page_copied(file.file)) {
     EXPECT_TRUE(plan.copied.empty()) << "listed as having no page copied (" << *why
                                      << "), yet pages are copied: take it off the list";
     RecordProperty("no_page_copied", *why);
-  } else if (known == 0) {
+  } else if (compared == 0 && known == 0) {
     ADD_FAILURE() << "no page of the file was compared: " << plan.copied.size() << " copied, " << pictures
                   << " pictures";
   }
