@@ -304,8 +304,7 @@ QPDFObjectHandle AllowListCopier::copy(QPDFObjectHandle object, Kind kind, QPDFO
   // and so does a graphics state or soft mask through the forms and fonts it holds.
   QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
   const bool inherited_matters = inherits(object, kind, depth);
-  const auto key =
-      std::make_tuple(object.getObjGen(), kind, inherited_matters ? inherited.getObjGen() : QPDFObjGen());
+  const auto key = std::make_tuple(object.getObjGen(), kind, inherited_matters ? inherited.getObjGen() : QPDFObjGen());
   const bool shared = object.isIndirect() && (!inherited_matters || inherited.isIndirect() || inherited.isNull());
   if (shared) {
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;

@@ -22,10 +22,9 @@ const std::set<std::string> kInlineDeviceSpaces = {"/DeviceGray", "/DeviceRGB", 
 // Colour spaces the engine takes for device spaces in `cs` and `CS`; any other name is a resource.
 const std::set<std::string> kDeviceSpaces = {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "/Pattern"};
 // Family names that may stand inside an inline image's colour space array.
-const std::set<std::string> kFamilies = {"/Indexed", "/I",     "/ICCBased", "/Separation", "/DeviceN",
-                                         "/CalGray", "/CalRGB", "/Lab",     "/Pattern",    "/None",
-                                         "/All",     "/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "/G",
-                                         "/RGB",     "/CMYK"};
+const std::set<std::string> kFamilies = {
+    "/Indexed", "/I",   "/ICCBased",   "/Separation", "/DeviceN",    "/CalGray", "/CalRGB", "/Lab", "/Pattern",
+    "/None",    "/All", "/DeviceGray", "/DeviceRGB",  "/DeviceCMYK", "/G",       "/RGB",    "/CMYK"};
 
 class OperatorCollector : public QPDFObjectHandle::ParserCallbacks {
  public:

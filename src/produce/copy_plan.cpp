@@ -1,7 +1,7 @@
 #include "produce/copy_plan.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>

@@ -39,9 +39,9 @@ enum class PictureReason {
 const char* picture_reason_text(PictureReason reason);
 
 struct CopyPlan {
-  std::string clean_pdf;      // the clean document, one page per entry of `copied`; empty when none
-  std::vector<int> copied;    // 0-based source pages copied, ascending
-  std::vector<bool> picture;  // per source page: produced as a picture although it has no redactions
+  std::string clean_pdf;               // the clean document, one page per entry of `copied`; empty when none
+  std::vector<int> copied;             // 0-based source pages copied, ascending
+  std::vector<bool> picture;           // per source page: produced as a picture although it has no redactions
   std::vector<PictureReason> reasons;  // per source page: why, or None
 };
 

@@ -93,9 +93,7 @@ struct GraphicsState {
   std::map<std::string, std::string> text;  // Tc, Tw, Tz, TL, Ts by operator
   QPDFObjectHandle fill_pattern, stroke_pattern, type3;
 
-  bool plain() const {
-    return fill_alpha == 1 && stroke_alpha == 1 && blend_normal && !soft_mask && !transfer;
-  }
+  bool plain() const { return fill_alpha == 1 && stroke_alpha == 1 && blend_normal && !soft_mask && !transfer; }
   bool text_paints() const { return text_mode != 3 && text_mode != 7; }
   std::string inherited(unsigned parts = kEverything) const {
     std::string out;
@@ -190,7 +188,10 @@ class Walker {
       follow(frame, stream, 0, Mode::Unplaced);
       return;
     }
-    const Matrix fit{(shown.rect.x1 - shown.rect.x0) / w, 0, 0, (shown.rect.y1 - shown.rect.y0) / h,
+    const Matrix fit{(shown.rect.x1 - shown.rect.x0) / w,
+                     0,
+                     0,
+                     (shown.rect.y1 - shown.rect.y0) / h,
                      shown.rect.x0 - mapped.x0 * (shown.rect.x1 - shown.rect.x0) / w,
                      shown.rect.y0 - mapped.y0 * (shown.rect.y1 - shown.rect.y0) / h};
     gs_ = GraphicsState{};

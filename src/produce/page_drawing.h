@@ -44,9 +44,9 @@ struct Paint {
 
 struct PageDrawing {
   std::vector<Draw> draws;
-  std::vector<Paint> paints;         // in painting order
-  bool optional_content = false;     // some part belongs to an optional-content group
-  bool optional_not_plain = false;   // ... through something other than a plain group
+  std::vector<Paint> paints;        // in painting order
+  bool optional_content = false;    // some part belongs to an optional-content group
+  bool optional_not_plain = false;  // ... through something other than a plain group
 };
 
 // An annotation's appearance as the engine draws it on its page.
@@ -61,8 +61,8 @@ PageDrawing draw_page(ContentScanner& scanner, QPDFObjectHandle contents, QPDFOb
                       const std::set<QPDFObjGen>& unseen);
 
 // Adds what annotation appearances draw on a page with `resources`.
-void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& appearances,
-                      QPDFObjectHandle resources, PageDrawing& into);
+void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& appearances, QPDFObjectHandle resources,
+                      PageDrawing& into);
 
 // Every stream reachable from `object`: what content that cannot be read may draw.
 void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into);

@@ -71,12 +71,13 @@ std::vector<std::string> type3_objects(const std::string& own_resources) {
   std::string widths = "[1000";
   for (int i = 98; i <= 115; ++i) widths += " 1000";
   widths += "]";
-  return {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-          "/CharProcs << /a 11 0 R /s 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a 115 /s] >> "
-          "/FirstChar 97 /LastChar 115 /Widths " +
-              widths + " " + own_resources + " >>",
-          stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
-          stream("", "1000 0 d0 BT /F1 200 Tf 0 0 Td (SECRETGLYPH) Tj ET")};
+  return {
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 11 0 R /s 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a 115 /s] >> "
+      "/FirstChar 97 /LastChar 115 /Widths " +
+          widths + " " + own_resources + " >>",
+      stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+      stream("", "1000 0 d0 BT /F1 200 Tf 0 0 Td (SECRETGLYPH) Tj ET")};
 }
 
 // Page 1 at object 3 and page 2 at object 4, each with its own content, over one resources
@@ -108,8 +109,8 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
                                    PictureReason::MarkedStream));
   cases.push_back(shared_form_case("FullyTransparent", "q /Clear gs /Fs Do Q " + kVisible, Page1::Picture,
                                    PictureReason::MarkedStream, "/ExtGState << /Clear << /ca 0 /CA 0 >> >>"));
-  cases.push_back(shared_form_case("VanishingScale", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible,
-                                   Page1::Picture, PictureReason::MarkedStream));
+  cases.push_back(shared_form_case("VanishingScale", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream));
   {
     LeakCase c{"ImageAsSoftMaskOfWhite",
                "",
@@ -129,37 +130,38 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
   }
   // E: operators with more operands than they take, read from the end as the engine does, and
   // an inline image whose data holds EI before its stated size ends.
-  cases.push_back(shared_form_case("ExtraMatrixOperands",
-                                   "q 1 0 0 1 0 0 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
-                                   PictureReason::MarkedStream));
+  cases.push_back(shared_form_case("ExtraMatrixOperands", "q 1 0 0 1 0 0 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
   cases.push_back(shared_form_case("ExtraRectangleOperands", "q 0 0 612 792 0 0 1 1 re W n /Fs Do Q " + kVisible,
                                    Page1::Picture, PictureReason::MarkedStream));
-  cases.push_back(shared_form_case(
-      "InlineImageHoldingEI", "q 0.0001 0 0 0.0001 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /Fs Do Q " + kVisible,
-      Page1::Picture, PictureReason::UnreadableContent));
-  cases.push_back({"ExtraMarkedContentOperands",
-                   "SECRETLAYER",
-                   two_pages("/Properties << /L 9 0 R >>",
-                             "/Extra /OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
-                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
-                             "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>"),
-                   Page1::Picture,
-                   {},
-                   PictureReason::OptionalContent});
+  cases.push_back(
+      shared_form_case("InlineImageHoldingEI",
+                       "q 0.0001 0 0 0.0001 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /Fs Do Q " + kVisible,
+                       Page1::Picture, PictureReason::UnreadableContent));
+  cases.push_back(
+      {"ExtraMarkedContentOperands",
+       "SECRETLAYER",
+       two_pages("/Properties << /L 9 0 R >>",
+                 "/Extra /OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible, shows("OTHER", 72, 400),
+                 {"<< /Type /OCG /Name (Layer) >>"}, "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>"),
+       Page1::Picture,
+       {},
+       PictureReason::OptionalContent});
   // F: an appearance the viewer does not show on the copied page, or shows only on the
   // redacted one.
   const std::string stamp =
       stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << /F1 8 0 R >> >>",
              shows("SECRETSTAMP", 10, 15));
-  cases.push_back({"PrintedButNotViewedStamp",
-                   "SECRETSTAMP",
-                   two_pages("", kVisible, shows("OTHER", 72, 600),
-                             {stamp, "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 36 /AP << /N 9 0 R >> >>",
-                              "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 4 /AP << /N 9 0 R >> >>"},
-                             "", "/Annots [10 0 R]", "/Annots [11 0 R]"),
-                   Page1::Picture,
-                   {},
-                   PictureReason::MarkedStream});
+  cases.push_back(
+      {"PrintedButNotViewedStamp",
+       "SECRETSTAMP",
+       two_pages("", kVisible, shows("OTHER", 72, 600),
+                 {stamp, "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 36 /AP << /N 9 0 R >> >>",
+                  "<< /Type /Annot /Subtype /Stamp /Rect [100 380 400 430] /F 4 /AP << /N 9 0 R >> >>"},
+                 "", "/Annots [10 0 R]", "/Annots [11 0 R]"),
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
   cases.push_back({"ViewedButNotPrintedStamp",
                    "SECRETSTAMP",
                    two_pages("", kVisible, shows("OTHER", 72, 600),
@@ -188,29 +190,29 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
                      {},
                      PictureReason::MarkedStream});
   }
-  cases.push_back({"ShadingAcrossSpread",
-                   "SECRETSHADE",
-                   two_pages("/Shading << /Sh 9 0 R >>", "q 0 0 612 792 re W n /Sh sh Q " + kVisible, "/Sh sh",
-                             {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1224 0] /Function 10 0 R "
-                              "/Extend [true true] >>",
-                              stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [11] /BitsPerSample 8",
-                                     "SECRETSHADE")}),
-                   Page1::Picture,
-                   {},
-                   PictureReason::MarkedStream});
+  cases.push_back(
+      {"ShadingAcrossSpread",
+       "SECRETSHADE",
+       two_pages("/Shading << /Sh 9 0 R >>", "q 0 0 612 792 re W n /Sh sh Q " + kVisible, "/Sh sh",
+                 {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1224 0] /Function 10 0 R "
+                  "/Extend [true true] >>",
+                  stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [11] /BitsPerSample 8", "SECRETSHADE")}),
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
   // What a soft mask's group, a pattern's cell and a glyph draw is followed as well: page 2
   // shows a secret through each under its box, page 1 carries the same object unseen.
-  cases.push_back({"TextInsideSoftMaskGroup",
-                   "SECRETMASK",
-                   two_pages("/ExtGState << /Gm << /SMask << /S /Luminosity /G 9 0 R >> >> >>",
-                             "q /Gm gs 0 0 1 rg 100 700 10 10 re f Q " + kVisible,
-                             "q /Gm gs 0 0 1 rg 0 0 612 792 re f Q",
-                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
-                                     "/DeviceGray >> /Resources << /Font << /F1 8 0 R >> >>",
-                                     "1 g " + shows("SECRETMASK", 72, 400))}),
-                   Page1::Picture,
-                   {},
-                   PictureReason::MarkedStream});
+  cases.push_back(
+      {"TextInsideSoftMaskGroup",
+       "SECRETMASK",
+       two_pages("/ExtGState << /Gm << /SMask << /S /Luminosity /G 9 0 R >> >> >>",
+                 "q /Gm gs 0 0 1 rg 100 700 10 10 re f Q " + kVisible, "q /Gm gs 0 0 1 rg 0 0 612 792 re f Q",
+                 {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                         "/DeviceGray >> /Resources << /Font << /F1 8 0 R >> >>",
+                         "1 g " + shows("SECRETMASK", 72, 400))}),
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
   cases.push_back(shared_form_case(
       "FormInsidePatternCellThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
       PictureReason::MarkedStream, "/Pattern << /P 10 0 R >>",
@@ -218,56 +220,56 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
               "/Resources << /XObject << /Fs 9 0 R >> >>",
               "/Fs Do")}));
   cases.back().objects[6] = stream("", "/Pattern cs /P scn 0 0 612 792 re f");
-  cases.push_back(shared_form_case(
-      "FormInsideGlyphThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible, Page1::Picture,
-      PictureReason::MarkedStream, "/Font << /F1 8 0 R /T3 10 0 R >>",
-      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-       "/CharProcs << /a 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-       "/LastChar 97 /Widths [1000] /Resources << /XObject << /Fs 9 0 R >> >> >>",
-       stream("", "1000 0 d0 /Fs Do")}));
+  cases.push_back(
+      shared_form_case("FormInsideGlyphThenBarelyShown", "q 0.0001 0 0 0.0001 0 0 cm /Fs Do Q " + kVisible,
+                       Page1::Picture, PictureReason::MarkedStream, "/Font << /F1 8 0 R /T3 10 0 R >>",
+                       {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                        "/CharProcs << /a 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+                        "/LastChar 97 /Widths [1000] /Resources << /XObject << /Fs 9 0 R >> >> >>",
+                        stream("", "1000 0 d0 /Fs Do")}));
   cases.back().objects[6] = stream("", "BT /T3 500 Tf 0 0 Td (a) Tj ET");
   // D: the default view turns every group off unless listed.
-  cases.push_back({"DefaultViewBaseStateOff",
-                   "SECRETLAYER",
-                   two_pages("/Properties << /L 9 0 R >>",
-                             "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
-                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
-                             "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
-                   Page1::Picture,
-                   {},
-                   PictureReason::OptionalContent});
+  cases.push_back(
+      {"DefaultViewBaseStateOff",
+       "SECRETLAYER",
+       two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                 shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                 "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
+       Page1::Picture,
+       {},
+       PictureReason::OptionalContent});
   // H: each half of a spread carries the whole spread's content, cut by its crop box.
-  cases.push_back({"SpreadHalvesWithOwnCopies",
-                   "SECRETRIGHT",
-                   two_pages("", kVisible + " " + shows("SECRETRIGHT", 700, 400),
-                             kVisible + " " + shows("SECRETRIGHT", 700, 400), {}, "", "/CropBox [0 0 612 792]",
-                             "/CropBox [612 0 1224 792]", "[0 0 1224 792]"),
-                   Page1::Picture,
-                   {},
-                   PictureReason::TextOutside});
+  cases.push_back(
+      {"SpreadHalvesWithOwnCopies",
+       "SECRETRIGHT",
+       two_pages("", kVisible + " " + shows("SECRETRIGHT", 700, 400), kVisible + " " + shows("SECRETRIGHT", 700, 400),
+                 {}, "", "/CropBox [0 0 612 792]", "/CropBox [612 0 1224 792]", "[0 0 1224 792]"),
+       Page1::Picture,
+       {},
+       PictureReason::TextOutside});
   // I: the engine shows the listed view configuration, which hides a layer the default shows.
-  cases.push_back({"ViewConfigurationHidesLayer",
-                   "SECRETLAYER",
-                   two_pages("/Properties << /L 9 0 R >>",
-                             "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
-                             shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
-                             "/OCProperties << /OCGs [9 0 R] /D << >> /Configs [<< /Intent /View /OFF [9 0 R] >>] >>"),
-                   Page1::Picture,
-                   {},
-                   PictureReason::OptionalContent});
+  cases.push_back(
+      {"ViewConfigurationHidesLayer",
+       "SECRETLAYER",
+       two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
+                 shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
+                 "/OCProperties << /OCGs [9 0 R] /D << >> /Configs [<< /Intent /View /OFF [9 0 R] >>] >>"),
+       Page1::Picture,
+       {},
+       PictureReason::OptionalContent});
   // Documents that drew themselves without end brought the production down.
-  cases.push_back({"FormDrawingItselfByName",
-                   "",
-                   {"<< /Type /Catalog /Pages 2 0 R >>",
-                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
-                    "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
-                    "/Contents 5 0 R >>",
-                    "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
-                    "/Contents 6 0 R >>",
-                    stream("", kVisible + " /X Do"), stream("", "/X Do"), kFont,
-                    stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "/X Do " + shows("LOOP", 72, 300))},
-                   Page1::Any,
-                   {}});
+  cases.push_back(
+      {"FormDrawingItselfByName",
+       "",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /X 8 0 R >> >> "
+        "/Contents 6 0 R >>",
+        stream("", kVisible + " /X Do"), stream("", "/X Do"), kFont,
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "/X Do " + shows("LOOP", 72, 300))},
+       Page1::Any,
+       {}});
   {
     std::vector<std::string> t3 = type3_objects("/Resources << /Font << /T 10 0 R /F1 8 0 R >> >>");
     t3[1] = stream("", "1000 0 d0 /T 1 Tf BT (a) Tj ET 0 0 1000 1000 re f");
@@ -280,43 +282,44 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
   }
   // Ordinary documents stay text: a logo under an opacity mask away from the box, a template
   // drawn plainly under it, and a page that repeats the redacted one.
-  cases.push_back({"LogoUnderSoftMaskAwayFromBox",
-                   "SECRETBODY",
-                   two_pages("/XObject << /Logo 9 0 R >> /ExtGState << /Masked << /SMask << /S /Luminosity /G 10 0 R "
-                             ">> >> >>",
-                             "q /Masked gs /Logo Do Q " + kVisible,
-                             "q /Masked gs /Logo Do Q " + shows("SECRETBODY", 72, 400),
-                             {stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Resources << /Font << /F1 8 0 "
-                                     "R >> >>",
-                                     shows("LOGO", 72, 750)),
-                              stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Group << /S /Transparency "
-                                     "/CS /DeviceGray >>",
-                                     "1 g 0 740 612 52 re f")}),
-                   Page1::Text,
-                   {},
-                   PictureReason::None,
-                   {"LOGO"}});
-  cases.push_back({"TemplateUnderTheBox",
-                   "",
-                   two_pages("/XObject << /Tp 9 0 R >>", "/Tp Do " + kVisible, "/Tp Do",
-                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R "
-                                     ">> >>",
-                                     shows("TEMPLATE", 72, 400))}),
-                   Page1::Text,
-                   {},
-                   PictureReason::None,
-                   {"TEMPLATE"}});
-  cases.push_back({"RepeatedPage",
-                   "",
-                   {"<< /Type /Catalog /Pages 2 0 R >>",
-                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
-                    "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
-                    "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>", "<< /Font << /F1 7 0 R >> >>",
-                    stream("", kVisible + " " + shows("REPEATED", 72, 400)), kFont},
-                   Page1::Text,
-                   {},
-                   PictureReason::None,
-                   {"REPEATED"}});
+  cases.push_back(
+      {"LogoUnderSoftMaskAwayFromBox",
+       "SECRETBODY",
+       two_pages("/XObject << /Logo 9 0 R >> /ExtGState << /Masked << /SMask << /S /Luminosity /G 10 0 R "
+                 ">> >> >>",
+                 "q /Masked gs /Logo Do Q " + kVisible, "q /Masked gs /Logo Do Q " + shows("SECRETBODY", 72, 400),
+                 {stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Resources << /Font << /F1 8 0 "
+                         "R >> >>",
+                         shows("LOGO", 72, 750)),
+                  stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Group << /S /Transparency "
+                         "/CS /DeviceGray >>",
+                         "1 g 0 740 612 52 re f")}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"LOGO"}});
+  cases.push_back(
+      {"TemplateUnderTheBox",
+       "",
+       two_pages("/XObject << /Tp 9 0 R >>", "/Tp Do " + kVisible, "/Tp Do",
+                 {stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R "
+                         ">> >>",
+                         shows("TEMPLATE", 72, 400))}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"TEMPLATE"}});
+  cases.push_back(
+      {"RepeatedPage",
+       "",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>", "<< /Font << /F1 7 0 R >> >>",
+        stream("", kVisible + " " + shows("REPEATED", 72, 400)), kFont},
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"REPEATED"}});
 }
 
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.

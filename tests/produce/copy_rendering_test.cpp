@@ -51,8 +51,7 @@ std::vector<RenderCase> render_cases() {
         "<< /Type /ExtGState /SMask << /S /Luminosity /G 9 0 R >> >>",
         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>",
                "q 612 0 0 792 0 0 cm /Lum Do Q"),
-        stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-               "\xFF"),
+        stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\xFF"),
         stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
                std::string(1, '\0'))}},
   };

@@ -1,5 +1,6 @@
 // What a page draws, read from content strings: where the form /F (its box 0 0 100 100,
-// a square and a letter in the state it inherits) lands, whether it is drawn plainly, under which clip, and what is painted after it.
+// a square and a letter in the state it inherits) lands, whether it is drawn plainly, under which clip, and what is
+// painted after it.
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -44,8 +45,7 @@ std::vector<ScanCase> scan_cases() {
       {"PaintedOver", "/F Do 1 1 1 rg 0 0 612 792 re f", Expect{unit, true, true, 1}},
       {"MarkedContentOperandsFromTheEnd", "/Span /OC /L BDC /F Do EMC", Expect{unit, true}},
       {"InlineImageReadBySize", "/F Do BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI", Expect{unit, true, true, 1}},
-      {"InlineImageHoldingEI", "q 0.5 0 0 0.5 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /F Do Q",
-       std::nullopt},
+      {"InlineImageHoldingEI", "q 0.5 0 0 0.5 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /F Do Q", std::nullopt},
       {"MatrixTooShort", "1 0 0 1 cm /F Do", std::nullopt},
   };
 }

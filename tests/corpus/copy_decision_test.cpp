@@ -1,0 +1,52 @@
+// Real documents whose pages need nothing stay text: with their last page redacted (or with
+// no redaction at all), every other page is copied, with its text.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corpus/corpus_manifest.h"
+#include "pdf/engine_document.h"
+#include "pdf/pdfium_binding.h"
+#include "produce/copied_pages.h"
+
+namespace qm::test {
+namespace {
+
+struct Kept {
+  std::string file;
+  bool redact_last;  // else nothing is redacted
+};
+
+// Pages sharing their content with the redacted page and drawing it plainly, unusual page
+// boxes, pages with soft masks, and a page of annotations of many kinds.
+const std::vector<Kept> kKept = {
+    {"qpdf-duplicate-pages.pdf", true}, {"pdfjs-hello_world_rotated.pdf", true}, {"qpdf-boxes.pdf", true},
+    {"pdfjs-issue12963.pdf", true},     {"pdfjs-issue14438.pdf", false},
+};
+
+TEST(CopyDecision, PagesThatNeedNothingAreCopied) {
+  ASSERT_TRUE(pdf::init(std::nullopt).ok());
+  for (const Kept& kept : kKept) {
+    SCOPED_TRACE(kept.file);
+    auto doc = pdf::open_document((corpus_dir() / kept.file).string());
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const int pages = doc->page_count();
+    ASSERT_GT(pages, 0);
+    std::vector<produce::PageRedactions> wanted(static_cast<std::size_t>(pages));
+    if (kept.redact_last) {
+      wanted.back().redacted = true;
+      wanted.back().boxes = {Rect{0.3f, 0.4f, 0.4f, 0.1f}};
+    }
+    auto plan = produce::plan_copies_for(*doc, wanted);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    for (int i = 0; i < pages; ++i) {
+      if (wanted[i].redacted) continue;
+      EXPECT_FALSE(plan->picture[i]) << "page " << i + 1 << ": " << produce::picture_reason_text(plan->reasons[i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm::test
