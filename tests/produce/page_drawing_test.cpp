@@ -1,6 +1,6 @@
-// What a page draws, read from content strings: where the form /F (its box 0 0 100 100,
-// a square and a letter in the state it inherits) lands, whether it is drawn plainly, under which clip, and what is
-// painted after it.
+// What a page draws, read from content strings: where the form /F (its box 0 0 100 100, a
+// square and a letter in the state it inherits) lands, whether it is drawn plainly, under
+// which clip, and what is painted after it.
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
