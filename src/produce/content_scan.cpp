@@ -191,6 +191,7 @@ std::shared_ptr<const ContentOps> ContentScanner::ops(QPDFObjectHandle content) 
   if (ends > kStrayImageEnds + 4 * images) throw std::runtime_error("content with inline image ends past counting");
   if (!scratch_) {
     scratch_ = std::make_unique<QPDF>();
+    scratch_->setSuppressWarnings(true);
     scratch_->emptyPDF();
   }
   auto parsed = std::make_shared<ContentOps>();
