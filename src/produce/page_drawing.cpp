@@ -401,7 +401,7 @@ class Walker {
   }
 
   // A pattern or shading fills `area`; what it draws lands there, never plainly.
-  void paint_with(QPDFObjectHandle pattern, const Box& area, bool known, int depth) {
+  void paint_with(const Frame& frame, QPDFObjectHandle pattern, const Box& area, bool known, int depth) {
     if (!pattern.isInitialized() || pattern.isNull()) return;
     QPDFObjectHandle dict = pattern.isStream() ? pattern.getDict() : pattern;
     if (!dict.isDictionary()) return;
@@ -417,10 +417,9 @@ class Walker {
         gs_.ctm = matrix;
         gs_.clip = area;
         gs_.clip_rect = false;
-        nested_bounded(pattern, own_or_inherited_resources(pattern, current_resources_), depth, area);
+        nested_bounded(pattern, own_or_inherited_resources(pattern, frame.resources), depth, area);
         gs_ = outer;
       } else {
-        const Frame frame{current_resources_, {}, {}};
         follow(frame, pattern, depth, Mode::Unplaced);
       }
     } else {
@@ -538,8 +537,8 @@ class Walker {
       const bool known = frame.path.any;
       const Box area = known ? path_area(frame, stroke) : Box{};
       paint(area, known);
-      if (fill) paint_with(gs_.fill_pattern, area, known, depth);
-      if (stroke) paint_with(gs_.stroke_pattern, area, known, depth);
+      if (fill) paint_with(frame, gs_.fill_pattern, area, known, depth);
+      if (stroke) paint_with(frame, gs_.stroke_pattern, area, known, depth);
     }
     if (clip_pending_) {
       if (frame.path.rects == 1 && !frame.path.other && gs_.ctm.axis_aligned()) {
@@ -566,7 +565,6 @@ class Walker {
 
   void step(Frame& frame, const ContentOp& op, int depth) {
     if (++operators_ > kOperatorBudget) throw std::runtime_error("content draws too much");
-    current_resources_ = frame.resources;
     const std::string& n = op.name;
     double v[6];
     if (n == "q") {
@@ -668,7 +666,6 @@ class Walker {
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
-  QPDFObjectHandle current_resources_;
   std::size_t operators_ = 0;
   int not_plain_ = 0;
   bool clip_pending_ = false;
