@@ -61,6 +61,12 @@ ScalingFixture& fixture() {
   return f;
 }
 
+// The book at half, once and twice its length, each produced once.
+void book_sizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(kBookPages / 2)->Arg(kBookPages)->Arg(kBookPages * 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+  bench->UseRealTime();
+}
+
 void BM_ProduceBookPages(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   const Job job = fixture().job(pages);
@@ -80,13 +86,7 @@ void BM_ProduceBookPages(benchmark::State& state) {
   state.counters["size_ratio"] = output_bytes / static_cast<double>(fs::file_size(fixture().books.at(pages)));
   state.SetItemsProcessed(state.iterations() * pages);
 }
-BENCHMARK(BM_ProduceBookPages)
-    ->Arg(kBookPages / 2)
-    ->Arg(kBookPages)
-    ->Arg(kBookPages * 2)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_ProduceBookPages)->Apply(book_sizes);
 
 void BM_QpdfOverlayPages(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
@@ -98,12 +98,6 @@ void BM_QpdfOverlayPages(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * pages);
 }
-BENCHMARK(BM_QpdfOverlayPages)
-    ->Arg(kBookPages / 2)
-    ->Arg(kBookPages)
-    ->Arg(kBookPages * 2)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_QpdfOverlayPages)->Apply(book_sizes);
 
 }  // namespace
