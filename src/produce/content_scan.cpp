@@ -260,6 +260,4 @@ bool read_matrix(QPDFObjectHandle array, Matrix& matrix) {
   return true;
 }
 
-bool is_inline_device_space(const std::string& name) { return kInlineDeviceSpaces.count(name) > 0; }
-
 }  // namespace qm::produce

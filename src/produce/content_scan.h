@@ -90,8 +90,4 @@ bool has_own_resources(QPDFObjectHandle object);
 bool read_box(QPDFObjectHandle array, Box& box);
 bool read_matrix(QPDFObjectHandle array, Matrix& matrix);
 
-// Inline-image colour spaces that name no resource: the device families and their
-// abbreviations, which only inline images use.
-bool is_inline_device_space(const std::string& name);
-
 }  // namespace qm::produce
