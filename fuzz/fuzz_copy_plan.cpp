@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "copy/copy_plan.h"
 #include "fuzz_check.h"
-#include "produce/copy_plan.h"
 
 namespace {
 
@@ -44,19 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<qm::Rect> kBoxes[4] = {
       {qm::Rect{0, 0, 1, 1}}, {qm::Rect{0.25f, 0.25f, 0.5f, 0.5f}}, {qm::Rect{0, 0, 1, 0.05f}}, {}};
   std::vector<bool> redacted(pages);
-  std::vector<qm::produce::PageRedactions> wanted(pages);
+  std::vector<qm::copy::PageRedactions> wanted(pages);
   for (std::size_t i = 0; i < pages; ++i) {
     redacted[i] = (mask >> (i % 16)) & 1U;
     wanted[i].redacted = redacted[i];
     if (redacted[i]) wanted[i].boxes = kBoxes[mask >> 14];
   }
 
-  const qm::produce::CopyPlan plan = qm::produce::plan_page_copies(source, wanted);
+  const qm::copy::CopyPlan plan = qm::copy::plan_page_copies(source, wanted);
 
   QM_FUZZ_CHECK(plan.picture.size() == pages, "one picture decision per page");
   QM_FUZZ_CHECK(plan.reasons.size() == pages, "one reason per page");
   for (std::size_t i = 0; i < pages; ++i) {
-    QM_FUZZ_CHECK(plan.picture[i] == (plan.reasons[i] != qm::produce::PictureReason::None),
+    QM_FUZZ_CHECK(plan.picture[i] == (plan.reasons[i] != qm::copy::PictureReason::None),
                   "a page is a picture exactly when it has a reason");
   }
   std::vector<bool> copied(pages);

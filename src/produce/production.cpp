@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "copy/copied_pages.h"
+#include "copy/copy_plan.h"
 #include "core/file_write.h"
 #include "core/json_write.h"
 #include "core/path_text.h"
@@ -14,9 +16,8 @@
 #include "pdf/engine_document.h"
 #include "produce/bates.h"
 #include "produce/burn_geometry.h"
-#include "produce/copied_pages.h"
-#include "produce/copy_plan.h"
 #include "produce/csv_log.h"
+#include "produce/import_copied.h"
 #include "produce/names.h"
 #include "produce/new_file.h"
 #include "produce/picture_pipeline.h"
@@ -135,7 +136,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
     if (r.page < page_count) by_page[r.page].push_back(&r);
   }
   std::vector<bool> has_redactions(by_page.size());
-  std::vector<PageRedactions> page_redactions(by_page.size());
+  std::vector<copy::PageRedactions> page_redactions(by_page.size());
   for (std::size_t i = 0; i < by_page.size(); ++i) {
     has_redactions[i] = !by_page[i].empty();
     page_redactions[i].redacted = has_redactions[i];
@@ -146,7 +147,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
 
   // Pages that copying could make carry what the reviewer did not see are pictures too, with
   // nothing painted on them.
-  QM_TRY(plan, plan_copies_for(source, std::move(page_redactions)));
+  QM_TRY(plan, copy::plan_copies_for(source, std::move(page_redactions)));
   std::vector<RedactedPage> pictured;
   for (int i = 0; i < page_count; ++i) {
     if (has_redactions[i] || plan.picture[i]) pictured.push_back({i, std::move(by_page[i])});

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "copy/copied_pages.h"
 #include "corpus/corpus_manifest.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
-#include "produce/copied_pages.h"
 
 namespace qm::test {
 namespace {
@@ -34,16 +34,16 @@ TEST(CopyDecision, PagesThatNeedNothingAreCopied) {
     ASSERT_TRUE(doc.ok()) << doc.error();
     const int pages = doc->page_count();
     ASSERT_GT(pages, 0);
-    std::vector<produce::PageRedactions> wanted(static_cast<std::size_t>(pages));
+    std::vector<copy::PageRedactions> wanted(static_cast<std::size_t>(pages));
     if (kept.redact_last) {
       wanted.back().redacted = true;
       wanted.back().boxes = {Rect{0.3f, 0.4f, 0.4f, 0.1f}};
     }
-    auto plan = produce::plan_copies_for(*doc, wanted);
+    auto plan = copy::plan_copies_for(*doc, wanted);
     ASSERT_TRUE(plan.ok()) << plan.error();
     for (int i = 0; i < pages; ++i) {
       if (wanted[i].redacted) continue;
-      EXPECT_FALSE(plan->picture[i]) << "page " << i + 1 << ": " << produce::picture_reason_text(plan->reasons[i]);
+      EXPECT_FALSE(plan->picture[i]) << "page " << i + 1 << ": " << copy::picture_reason_text(plan->reasons[i]);
     }
   }
 }

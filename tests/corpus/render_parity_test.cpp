@@ -14,13 +14,13 @@
 #include <iostream>
 #include <sstream>
 
+#include "copy/copied_pages.h"
 #include "corpus/corpus_exceptions.h"
 #include "corpus/corpus_manifest.h"
 #include "corpus/page_texts.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "pdf/pdfium_binding.h"
-#include "produce/copied_pages.h"
 #include "produce/production.h"
 #include "support/test_support.h"
 
@@ -131,9 +131,9 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
     if (!must_open) GTEST_SKIP() << "no page";
     FAIL() << "the engine finds no page in it";
   }
-  auto planned = produce::plan_copies(*source, std::vector<bool>(pages, false));
+  auto planned = copy::plan_copies(*source, std::vector<bool>(pages, false));
   ASSERT_TRUE(planned.ok()) << planned.error();
-  const produce::CopyPlan& plan = *planned;
+  const copy::CopyPlan& plan = *planned;
   const int pictures = static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
 
   Job job;

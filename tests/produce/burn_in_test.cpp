@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "copy/copied_pages.h"
 #include "core/jpeg.h"
 #include "core/text.h"
 #include "pdf/page_render.h"
-#include "produce/copied_pages.h"
+#include "produce/import_copied.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -241,7 +242,7 @@ TEST_F(BurnIn, CopiedPageKeepsAppearancesButLosesEveryAnnotation) {
   page.form_field = true;
   doc.pages.push_back(page);
   pdf::EngineDocument source = open(doc);
-  auto plan = plan_copies(source, {false});
+  auto plan = copy::plan_copies(source, {false});
   ASSERT_TRUE(plan.ok()) << plan.error();
   ASSERT_EQ(plan->copied, std::vector<int>{0});
   auto output = pdf::EngineDocument::create();

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "produce/copied_pages.h"
+#include "copy/copied_pages.h"
+#include "produce/import_copied.h"
 #include "produce/stamp_writer.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
@@ -29,7 +30,7 @@ class Stamp : public ::testing::Test {
     test::write_pdf(source_path, doc);
     auto source = pdf::open_document(source_path.string());
     EXPECT_TRUE(source.ok());
-    auto plan = plan_copies(*source, {false});
+    auto plan = copy::plan_copies(*source, {false});
     EXPECT_TRUE(plan.ok());
     EXPECT_EQ(plan->copied, std::vector<int>{0});
     auto output = pdf::EngineDocument::create();

@@ -1,4 +1,4 @@
-#include "produce/allowlist_copy.h"
+#include "copy/allowlist_copy.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -402,4 +402,4 @@ QPDFObjectHandle AllowListCopier::page_form(QPDFObjectHandle contents, QPDFObjec
   return form;
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -1,4 +1,4 @@
-#include "produce/copy_plan.h"
+#include "copy/copy_plan.h"
 
 #include <qpdf/Constants.h>
 #include <qpdf/Buffer.hh>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <set>
 
+#include "copy/allowlist_copy.h"
+#include "copy/page_drawing.h"
 #include "core/panic.h"
-#include "produce/allowlist_copy.h"
-#include "produce/page_drawing.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -381,4 +381,4 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
   }
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

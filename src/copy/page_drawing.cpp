@@ -1,4 +1,4 @@
-#include "produce/page_drawing.h"
+#include "copy/page_drawing.h"
 
 #include <qpdf/Buffer.hh>
 
@@ -7,9 +7,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "produce/inline_image_end.h"
+#include "copy/inline_image_end.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -709,4 +709,4 @@ void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& ap
   for (const Appearance& shown : appearances) Walker(scanner, into, none).appearance(shown, resources);
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

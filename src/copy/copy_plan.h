@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "copy/content_scan.h"
 #include "core/rect.h"
-#include "produce/content_scan.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 // What the planner needs to know of one source page besides the file.
 struct PageRedactions {
@@ -53,4 +53,4 @@ CopyPlan plan_page_copies(const std::string& source, const std::vector<PageRedac
 // The same for pages redacted whole (`redacted`) or not at all.
 std::vector<PageRedactions> whole_page_redactions(const std::vector<bool>& redacted);
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -1,4 +1,4 @@
-#include "produce/content_scan.h"
+#include "copy/content_scan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include <qpdf/Buffer.hh>
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -260,4 +260,4 @@ bool read_matrix(QPDFObjectHandle array, Matrix& matrix) {
   return true;
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -11,9 +11,9 @@
 #include <map>
 #include <tuple>
 
-#include "produce/content_scan.h"
+#include "copy/content_scan.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 class AllowListCopier {
  public:
@@ -65,4 +65,4 @@ class AllowListCopier {
   std::size_t budget_ = 0;  // objects still to be made for the page being copied
 };
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -8,14 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "copy/copied_pages.h"
 #include "pdf/engine_document.h"
-#include "produce/copied_pages.h"
+#include "produce/produce_fixtures.h"
 #include "produce/production.h"
-#include "produce_fixtures.h"
 #include "support/raw_pdf.h"
 #include "support/test_support.h"
 
-namespace qm::produce {
+namespace qm::copy {
+using namespace qm::produce;
 namespace {
 
 namespace fs = std::filesystem;
@@ -630,4 +631,4 @@ TEST_F(CopyLeaks, SharedObjectsAreWrittenOnce) {
 }
 
 }  // namespace
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -1,13 +1,12 @@
-#include "produce/copied_pages.h"
+#include "copy/copied_pages.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "produce/engine_text.h"
-#include "produce/hidden_text.h"
+#include "copy/hidden_text.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 // Saved without its encryption, so that only the engine's reading of the password matters.
 constexpr pdf::FPDF_DWORD kRemoveSecurity = 3;
@@ -42,16 +41,4 @@ Result<CopyPlan> plan_copies(pdf::EngineDocument& source, const std::vector<bool
   return plan_copies_for(source, whole_page_redactions(redacted));
 }
 
-Result<std::optional<pdf::EngineDocument>> import_copied_pages(pdf::EngineDocument& output, const CopyPlan& plan) {
-  if (plan.copied.empty()) return std::optional<pdf::EngineDocument>();
-  QM_TRY(clean, pdf::open_memory_document(plan.clean_pdf));
-  std::vector<int> all(plan.copied.size());
-  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
-  if (!pdf::engine().FPDF_ImportPagesByIndex(output.handle(), clean.handle(), all.data(),
-                                             static_cast<unsigned long>(all.size()), 0)) {
-    return fail(engine_failure_text());
-  }
-  return std::optional<pdf::EngineDocument>(std::move(clean));
-}
-
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -1,11 +1,11 @@
-#include "produce/hidden_text.h"
+#include "copy/hidden_text.h"
 
 #include <string>
 #include <string_view>
 
 #include "pdf/page_text_extraction.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::vector<bool> carries_hidden_redacted_text(pdf::EngineDocument& source, cons
   return out;
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -1,13 +1,13 @@
-#include "produce/inline_image_end.h"
+#include "copy/inline_image_end.h"
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "produce/content_scan.h"
+#include "copy/content_scan.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 namespace {
 
@@ -120,4 +120,4 @@ bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& dict, const s
   return data.find("EI") == std::string::npos;
 }
 
-}  // namespace qm::produce
+}  // namespace qm::copy

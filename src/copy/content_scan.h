@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::produce {
+namespace qm::copy {
 
 struct Box {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -90,4 +90,4 @@ bool has_own_resources(QPDFObjectHandle object);
 bool read_box(QPDFObjectHandle array, Box& box);
 bool read_matrix(QPDFObjectHandle array, Matrix& matrix);
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -5,14 +5,14 @@
 
 #include <vector>
 
+#include "copy/copy_plan.h"
 #include "pdf/engine_document.h"
-#include "produce/copy_plan.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 // For every page of `pages` that is not redacted: whether it carries, outside its visible
 // box, a word that a box covers (even in part) on a redacted page, as the engine lays the
 // text out. False for every page when no box covers any text.
 std::vector<bool> carries_hidden_redacted_text(pdf::EngineDocument& source, const std::vector<PageRedactions>& pages);
 
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -10,12 +10,13 @@
 
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
+#include "produce/produce_fixtures.h"
 #include "produce/production.h"
-#include "produce_fixtures.h"
 #include "support/raw_pdf.h"
 #include "support/test_support.h"
 
-namespace qm::produce {
+namespace qm::copy {
+using namespace qm::produce;
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,4 +106,4 @@ TEST(CopyRendering, CopiedPagesDrawLikeTheirSources) {
 }
 
 }  // namespace
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::produce {
+namespace qm::copy {
 
 // `dict` holds the key and value operands between BI and ID; `data` is the parser's image
 // data; `resources` resolve a named colour space. True when the engine ends the image where
@@ -16,4 +16,4 @@ namespace qm::produce {
 bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& dict, const std::string& data,
                               QPDFObjectHandle resources);
 
-}  // namespace qm::produce
+}  // namespace qm::copy

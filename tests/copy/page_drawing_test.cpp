@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "produce/page_drawing.h"
+#include "copy/page_drawing.h"
 
-namespace qm::produce {
+namespace qm::copy {
 namespace {
 
 struct Expect {
@@ -166,4 +166,4 @@ TEST_F(PageDrawingTest, ResourceNamesAsTheEngineLooksThemUp) {
 }
 
 }  // namespace
-}  // namespace qm::produce
+}  // namespace qm::copy

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "produce/content_scan.h"
+#include "copy/content_scan.h"
 
-namespace qm::produce {
+namespace qm::copy {
 
 // One time a stream was drawn (or carried along) by a page.
 struct Draw {
@@ -67,4 +67,4 @@ void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& ap
 // Every stream reachable from `object`: what content that cannot be read may draw.
 void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into);
 
-}  // namespace qm::produce
+}  // namespace qm::copy
