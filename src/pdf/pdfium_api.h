@@ -76,6 +76,7 @@ struct FPDF_FORMFILLINFO {
   X(FPDF_PageToDevice, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, double, double, int*, int*))                 \
   X(FPDF_DeviceToPage, FPDF_BOOL, (FPDF_PAGE, int, int, int, int, int, int, int, double*, double*))                 \
   X(FPDF_RenderPageBitmap, void, (FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))                            \
+  X(FPDF_RenderPageBitmapWithMatrix, void, (FPDF_BITMAP, FPDF_PAGE, const FS_MATRIX*, const FS_RECTF*, int))        \
   X(FPDF_ImportPagesByIndex, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))             \
   X(FPDF_SaveAsCopy, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                                       \
   X(FPDF_NewXObjectFromPage, FPDF_XOBJECT, (FPDF_DOCUMENT, FPDF_DOCUMENT, int))                                     \
