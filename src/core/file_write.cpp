@@ -68,6 +68,17 @@ Result<void> write_and_flush(int fd, std::string_view bytes) {
   return written;
 }
 
+// A rename lives in the folder's entries, which a flush of the file does not reach: the
+// folder is flushed too, or a power cut could take the name back from a file reported as
+// written. A folder that cannot be flushed leaves the name as the file system keeps it.
+void flush_folder_of(const fs::path& named) {
+  const fs::path folder = named.has_parent_path() ? named.parent_path() : ".";
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  ::fsync(folder_fd);
+  ::close(folder_fd);
+}
+
 }  // namespace
 
 Result<WrittenFile> WrittenFile::write(const std::function<fs::path()>& temp_name, std::string_view bytes) {
@@ -106,19 +117,16 @@ void WrittenFile::remove() {
 int WrittenFile::replace(const fs::path& target) {
   if (::rename(temp_.c_str(), target.c_str()) != 0) return errno;
   temp_.clear();
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
-  }
+  flush_folder_of(target);
   return 0;
 }
 
 int WrittenFile::take_new_name(const fs::path& target) {
   const int error = rename_without_replacing(temp_, target);
-  if (error == 0) temp_.clear();
-  return error;
+  if (error != 0) return error;
+  temp_.clear();
+  flush_folder_of(target);
+  return 0;
 }
 
 }  // namespace qm

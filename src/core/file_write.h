@@ -51,8 +51,9 @@ class WrittenFile {
   // outlasts a power cut. 0, or the errno of the failed rename.
   int replace(const std::filesystem::path& target);
 
-  // Gives the file the name `target` unless an entry holds it. 0, or the errno (EEXIST when
-  // taken, the file then still waiting under its passing name).
+  // Gives the file the name `target` unless an entry holds it, then flushes the folder as
+  // replace does. 0, or the errno (EEXIST when taken, the file then still waiting under its
+  // passing name).
   int take_new_name(const std::filesystem::path& target);
 
  private:

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,18 +31,31 @@ struct Flush {
   std::string path;
 };
 
+// One flush of a folder: the folder and the names it held then.
+struct FolderFlush {
+  std::string path;
+  std::set<std::string> names;
+};
+
 std::mutex flushes_mutex;
 bool recording = false;
 std::vector<Flush> flushes;
+std::vector<FolderFlush> folder_flushes;
 
 }  // namespace
 
 extern "C" int fsync(int fd) {
   static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) == 0) {
     std::lock_guard lock(flushes_mutex);
-    if (recording) flushes.push_back({info.st_dev, info.st_ino, qm::test::fd_path(fd)});
+    if (recording && S_ISREG(info.st_mode)) flushes.push_back({info.st_dev, info.st_ino, qm::test::fd_path(fd)});
+    if (recording && S_ISDIR(info.st_mode)) {
+      FolderFlush flush{qm::test::fd_path(fd), {}};
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(flush.path, ec)) flush.names.insert(entry.path().filename());
+      folder_flushes.push_back(std::move(flush));
+    }
   }
   return forward(fd);
 }
@@ -67,6 +81,7 @@ TEST(DurableWrite, EveryProducedFileAndLogIsFlushedBeforeItTakesItsName) {
   {
     std::lock_guard lock(flushes_mutex);
     flushes.clear();
+    folder_flushes.clear();
     recording = true;
   }
   auto report = produce_body(job, {}, {});
@@ -90,6 +105,13 @@ TEST(DurableWrite, EveryProducedFileAndLogIsFlushedBeforeItTakesItsName) {
     ASSERT_NE(flushed, nullptr) << file << " was never flushed";
     EXPECT_NE(flushed->path, file.string()) << file << " had its name before it was flushed";
     EXPECT_EQ(fs::path(flushed->path).parent_path(), file.parent_path()) << "flushed in another folder";
+    // The name is an entry of the folder: it is on the disk only once the folder, holding
+    // it, is flushed.
+    bool name_flushed = false;
+    for (const FolderFlush& f : folder_flushes) {
+      if (f.path == file.parent_path().string() && f.names.count(file.filename().string()) != 0) name_flushed = true;
+    }
+    EXPECT_TRUE(name_flushed) << "the folder was not flushed after " << file << " took its name";
   }
 }
 

@@ -78,6 +78,12 @@ TEST(StateSave, NewContentIsFlushedBeforeItReplacesTheFile) {
     if (calls[i].what == "fsync" && calls[i].path == temp) flushed_before = true;
   }
   EXPECT_TRUE(flushed_before) << "the temporary file " << temp << " was not flushed before the rename";
+  // The new name is an entry of the folder, on the disk only once the folder is flushed.
+  bool folder_flushed_after = false;
+  for (std::size_t i = renamed + 1; i < calls.size(); ++i) {
+    if (calls[i].what == "fsync" && calls[i].path == dir.path().string()) folder_flushed_after = true;
+  }
+  EXPECT_TRUE(folder_flushed_after) << "the folder was not flushed after the rename";
 }
 
 TEST(StateSave, AWriteThatTakesNoByteEndsTheSaveAndKeepsTheOldFile) {
