@@ -15,9 +15,7 @@ using FPDF_TEXTPAGE = struct fpdf_textpage_t__*;
 using FPDF_BITMAP = struct fpdf_bitmap_t__*;
 using FPDF_FORMHANDLE = struct fpdf_form_handle_t__*;
 using FPDF_PAGEOBJECT = struct fpdf_pageobject_t__*;
-using FPDF_ANNOTATION = struct fpdf_annotation_t__*;
 using FPDF_FONT = struct fpdf_font_t__*;
-using FPDF_XOBJECT = struct fpdf_xobject_t__*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned int;
 using FPDF_BYTESTRING = const char*;
@@ -79,10 +77,6 @@ struct FPDF_FORMFILLINFO {
   X(FPDF_RenderPageBitmapWithMatrix, void, (FPDF_BITMAP, FPDF_PAGE, const FS_MATRIX*, const FS_RECTF*, int))        \
   X(FPDF_ImportPagesByIndex, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))             \
   X(FPDF_SaveAsCopy, FPDF_BOOL, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                                       \
-  X(FPDF_NewXObjectFromPage, FPDF_XOBJECT, (FPDF_DOCUMENT, FPDF_DOCUMENT, int))                                     \
-  X(FPDF_CloseXObject, void, (FPDF_XOBJECT))                                                                        \
-  X(FPDF_NewFormObjectFromXObject, FPDF_PAGEOBJECT, (FPDF_XOBJECT))                                                 \
-  X(FPDF_GetPageBoundingBox, FPDF_BOOL, (FPDF_PAGE, FS_RECTF*))                                                     \
   X(FPDF_GetPageSizeByIndexF, FPDF_BOOL, (FPDF_DOCUMENT, int, FS_SIZEF*))                                           \
   X(FPDF_GetFormType, int, (FPDF_DOCUMENT))                                                                         \
   X(FPDF_FFLDraw, void, (FPDF_FORMHANDLE, FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))                    \
@@ -106,16 +100,9 @@ struct FPDF_FORMFILLINFO {
   X(FPDFBitmap_GetStride, int, (FPDF_BITMAP))                                                                       \
   X(FPDFPage_New, FPDF_PAGE, (FPDF_DOCUMENT, int, double, double))                                                  \
   X(FPDFPage_GetRotation, int, (FPDF_PAGE))                                                                         \
-  X(FPDFPage_SetRotation, void, (FPDF_PAGE, int))                                                                   \
-  X(FPDFPage_SetMediaBox, void, (FPDF_PAGE, float, float, float, float))                                            \
-  X(FPDFPage_Flatten, int, (FPDF_PAGE, int))                                                                        \
   X(FPDFPage_GenerateContent, FPDF_BOOL, (FPDF_PAGE))                                                               \
   X(FPDFPage_InsertObject, void, (FPDF_PAGE, FPDF_PAGEOBJECT))                                                      \
   X(FPDFPage_GetAnnotCount, int, (FPDF_PAGE))                                                                       \
-  X(FPDFPage_GetAnnot, FPDF_ANNOTATION, (FPDF_PAGE, int))                                                           \
-  X(FPDFPage_GetAnnotIndex, int, (FPDF_PAGE, FPDF_ANNOTATION))                                                      \
-  X(FPDFPage_CloseAnnot, void, (FPDF_ANNOTATION))                                                                   \
-  X(FPDFPage_RemoveAnnot, FPDF_BOOL, (FPDF_PAGE, int))                                                              \
   X(FPDFPageObj_NewImageObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT))                                                      \
   X(FPDFPageObj_CreateTextObj, FPDF_PAGEOBJECT, (FPDF_DOCUMENT, FPDF_FONT, float))                                  \
   X(FPDFPageObj_Destroy, void, (FPDF_PAGEOBJECT))                                                                   \
