@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/sha256.h"
+#include "pdf/engine_document.h"
+#include "pdf/page_render.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -307,6 +309,41 @@ TEST_F(Production, StampsLandWhereTheEngineWouldPlaceThem) {
       EXPECT_NEAR(w.x_max, e.x_max, 0.01);
       EXPECT_NEAR(w.y_max, e.y_max, 0.01);
     }
+  }
+}
+
+// The position tests read the stamps' text, which a stamp drawn fully transparent still has:
+// here the produced pages are drawn and the stamps must show, dark on the white corner.
+TEST_F(Production, StampsAreDrawnOpaqueOnCopiedAndPicturedPages) {
+  fs::path a = source("a.pdf", test::text_document(2, "body"));
+  Job j = job({doc_at(a, {Redaction{1, {Rect{0.1f, 0.05f, 0.3f, 0.1f}}, ""}})});  // the second page pictured
+  j.bates.prefix = "QM";
+  j.bates.legend = "CONFIDENTIAL";
+  auto report = run(j);
+  ASSERT_TRUE(report.ok()) << report.error();
+  auto produced = pdf::open_document(report->files[0].output);
+  ASSERT_TRUE(produced.ok()) << produced.error();
+  constexpr int kPixelsPerPoint = 2;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    auto loaded = pdf::load_page(*produced, page - 1);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    auto image = pdf::render_page_image(*loaded, static_cast<int>(loaded->width()) * kPixelsPerPoint);
+    ASSERT_TRUE(image.ok()) << image.error();
+    int stamps = 0;
+    for (const test::BoxWord& w : test::bbox_words(report->files[0].output, page)) {
+      if (w.text != "QM00000" + std::to_string(page) && w.text != "CONFIDENTIAL") continue;
+      ++stamps;
+      int darkest = 255;
+      for (int row = static_cast<int>(w.y_min * kPixelsPerPoint); row < w.y_max * kPixelsPerPoint; ++row) {
+        for (int col = static_cast<int>(w.x_min * kPixelsPerPoint); col < w.x_max * kPixelsPerPoint; ++col) {
+          const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(row) * image->width + col) * 3];
+          darkest = std::min({darkest, int{p[0]}, int{p[1]}, int{p[2]}});
+        }
+      }
+      EXPECT_LT(darkest, 40) << w.text << " is not drawn dark";
+    }
+    EXPECT_EQ(stamps, 2) << "the number and the legend";
   }
 }
 
