@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,8 +110,12 @@ LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits, std::vec
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // `started` is closed in the child by its exec (or its exit): until then the child is a copy
+  // of this whole process, and its resident size is this process's, not its own.
+  int in[2], out[2], started[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const int err = ::open((sandbox_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (err < 0) throw std::runtime_error("cannot create the child's error file");
 
@@ -136,6 +141,13 @@ LimitedRunner::LimitedRunner(const fs::path& sandbox, RunLimits limits, std::vec
   ::close(in[0]);
   ::close(out[1]);
   ::close(err);
+  ::close(started[1]);
+  // The child is measured only once it runs its own program: whatever the scheduling, the
+  // first look at its memory never sees the copy of this process.
+  char ignored;
+  while (::read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  ::close(started[0]);
   to_child_ = in[1];
   from_child_ = out[0];
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "corpus/limited_runner.h"
 #include "support/test_support.h"
 
@@ -62,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "echo '{\"id\": 1, \"ok\": true}'; cat >/dev/null",
                   Kind::kOk, 500, ""}),
     [](const ::testing::TestParamInfo<ChildCase>& param_info) { return std::string(param_info.param.name); });
+
+// A fork copies the parent's whole mapping: until the shell replaces it, the child is as large
+// as this test program, which after other tests (when the program runs a shard of the corpus)
+// is far over the child's limit. The child is measured only as itself.
+TEST(LimitedRunner, ChildIsMeasuredAsItselfNotAsTheCopyOfALargeParent) {
+  constexpr std::size_t kParentBytes = 256ull << 20;
+  std::vector<char> ballast(kParentBytes, 1);
+  volatile char keep = ballast[kParentBytes / 2];
+  (void)keep;
+  for (int round = 0; round < 5; ++round) {
+    TempDir sandbox;
+    RunLimits limits;
+    limits.per_call = std::chrono::milliseconds(10000);
+    limits.max_rss_bytes = 64ull << 20;
+    LimitedRunner runner(sandbox.path(), limits,
+                         {"/bin/sh", "-c", "read l; echo '{\"id\": 1, \"ok\": true}'; cat >/dev/null"});
+    const CallOutcome outcome = runner.call("doc_info", {{"path", "x.pdf"}});
+    EXPECT_EQ(outcome.kind, Kind::kOk) << "round " << round << ": " << outcome.detail;
+    EXPECT_EQ(runner.finish(), "");
+  }
+}
 
 }  // namespace
 }  // namespace qm::test
