@@ -182,8 +182,9 @@ TEST_F(EngineDocumentTest, ChangedPageRegeneratesItsContentWhenClosed) {
 }
 
 // Closing a document under an open page would leave the page pointing into freed engine
-// memory: the process ends instead.
-TEST_F(EngineDocumentTest, DocumentClosedBeforeItsPageEndsTheProcess) {
+// memory: the process ends instead. Not in the fixture: the child would make its temporary
+// folder and die without removing it.
+TEST(EngineDocumentDeathTest, DocumentClosedBeforeItsPageEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -252,6 +253,12 @@ TEST_F(EngineDocumentTest, ConcurrentOpenFailuresKeepTheirOwnTexts) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(EngineDocumentTempFolders, DeathTestsLeaveNothingInTheTemporaryFolder) {
+  const test::DeathTestRun run = test::run_death_tests_in_fresh_temp();
+  EXPECT_NE(run.output.find("[       OK ] EngineDocumentDeathTest."), std::string::npos) << run.output;
+  EXPECT_EQ(run.left, std::vector<std::string>{}) << run.output;
 }
 
 }  // namespace

@@ -112,10 +112,11 @@ TEST(Store, ConcurrentChangesSnapshotsAndSavesKeepTheFileWhole) {
 
 TEST(StoreDeathTest, LockLeftByAnExceptionEndsTheProcessAtTheNextTake) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child dies without running destructors: it makes no folder, and the store never
+  // reaches its file.
   EXPECT_DEATH(
       {
-        test::TempDir dir;
-        Store store(dir / "state.json", state_with_history(0));
+        Store store("never-saved/state.json", state_with_history(0));
         try {
           auto guard = store.lock();
           guard->telemetry = false;
@@ -125,6 +126,12 @@ TEST(StoreDeathTest, LockLeftByAnExceptionEndsTheProcessAtTheNextTake) {
         store.snapshot();
       },
       "abandoned");
+}
+
+TEST(StoreTempFolders, DeathTestsLeaveNothingInTheTemporaryFolder) {
+  const test::DeathTestRun run = test::run_death_tests_in_fresh_temp();
+  EXPECT_NE(run.output.find("[       OK ] StoreDeathTest."), std::string::npos) << run.output;
+  EXPECT_EQ(run.left, std::vector<std::string>{}) << run.output;
 }
 
 }  // namespace

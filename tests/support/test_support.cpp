@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,25 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
 AppSandbox::AppSandbox()
     : data_("XDG_DATA_HOME", (dir_.path() / "data").string()), tmp_("TMPDIR", (dir_.path() / "tmp").string()) {
   std::filesystem::create_directories(dir_.path() / "tmp");
+}
+
+DeathTestRun run_death_tests_in_fresh_temp() {
+  const TempDir temp;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  // The run is whole: a shard of the caller's would hold only some of the death tests.
+  const std::string command =
+      "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_SHARD_STATUS_FILE "
+      "-u GTEST_OUTPUT TMPDIR='" +
+      temp.path().string() + "' '" + self.string() + "' --gtest_filter='*DeathTest.*' 2>&1";
+  DeathTestRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + self.string());
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  ::pclose(pipe);
+  run.left = entry_names(temp.path());
+  return run;
 }
 
 }  // namespace qm::test

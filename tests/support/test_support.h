@@ -73,4 +73,14 @@ class AppSandbox {
   ScopedEnv tmp_;
 };
 
+// Runs this test program again on its death tests alone (the suites named *DeathTest), with a
+// fresh temporary folder as TMPDIR: a death test's child ends without running destructors, so
+// a temporary folder it made stays behind. `output` is what the program printed, `left` the
+// entries it left in the temporary folder.
+struct DeathTestRun {
+  std::string output;
+  std::vector<std::string> left;
+};
+DeathTestRun run_death_tests_in_fresh_temp();
+
 }  // namespace qm::test
