@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_write.h"
+#include "core/path_text.h"
 
 extern char** environ;
 
@@ -61,7 +62,7 @@ std::string status_text(int status) {
 Result<void> open_with_default_handler(std::string_view target) {
   const std::string what = "Failed to open " + std::string(target) + ": ";
   if (target.empty()) return fail(what + "nothing to open");
-  if (target.find('\0') != std::string_view::npos) return fail(what + "the address holds a NUL byte");
+  if (holds_nul(target)) return fail(what + "the address holds a NUL byte");
 
   // GIO hands the target to the desktop's handler and returns; "--" ends its options, so a
   // target starting with "-" is still a target.

@@ -3,6 +3,7 @@
 #include "app/args.h"
 #include "app/output_root.h"
 #include "app/store_commands.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "state/store.h"
 
@@ -15,7 +16,7 @@ void set_output_root_command(CommandMessage& msg, Store& store) {
   if (!path.ok()) return msg.reply.error(path.error());
   // The system would read such a path cut at the NUL and make another folder; refused before
   // anything is stored, so the folder in force stays.
-  if (path->find('\0') != std::string::npos) return msg.reply.error(std::string(kNulInOutputRootText));
+  if (holds_nul(*path)) return msg.reply.error(std::string(kNulInOutputRootText));
   {
     Store::Guard guard = store.lock();
     // Blank means "back to the default folder"; anything else is kept exactly as typed,

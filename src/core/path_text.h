@@ -7,6 +7,11 @@
 
 namespace qm {
 
+// True when `text` holds a NUL byte. The system reads a path (or any text it takes as a C
+// string) only up to its first NUL: it would act on another, shorter path, so such a text is
+// refused before it reaches the system.
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // A path as text, invalid UTF-8 replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include "core/panic.h"
+#include "core/text.h"
 
 namespace qm::detect {
 
@@ -124,9 +125,10 @@ Matcher::Step Matcher::next(const Pattern& pattern, std::string_view text, std::
 }
 
 std::size_t Matcher::next_char(std::string_view text, std::size_t offset) {
-  ++offset;
-  while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
-  return offset;
+  // The first search checked the text's UTF-8: every offset reached is a character's start.
+  char32_t c = 0;
+  const std::size_t length = offset < text.size() ? decode_utf8(text, offset, c) : 0;
+  return offset + (length == 0 ? 1 : length);
 }
 
 }  // namespace qm::detect

@@ -14,7 +14,7 @@ namespace {
 // The size of the file at `path`, links followed; 0 when it cannot be read.
 std::uint64_t file_size(const std::string& path) {
   struct stat st {};
-  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return 0;
+  if (holds_nul(path) || ::stat(path.c_str(), &st) != 0) return 0;
   return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/panic.h"
+#include "core/path_text.h"
 #include "pdf/engine_error.h"
 
 namespace qm::pdf {
@@ -230,7 +231,7 @@ Result<void> load_custom(EngineDocument::Owned* owned) {
 
 Result<EngineDocument> open_document(const std::string& path) {
   engine();  // unbound: a Panic before anything is opened
-  if (path.find('\0') != std::string::npos) {
+  if (holds_nul(path)) {
     return fail(could_not_open(EngineError::io_invalid_input("file name contained an unexpected NUL byte")));
   }
 

@@ -10,17 +10,12 @@ namespace qm::pdf {
 
 namespace {
 
-// The code point of the character starting at `offset`; PageText holds valid UTF-8.
+// The code point of the character starting at `offset`; PageText holds valid UTF-8. 0 past
+// the end.
 char32_t code_point_at(const std::string& text, std::size_t offset) {
-  const auto byte = [&](std::size_t k) -> char32_t {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-  };
-  const char32_t lead = byte(offset);
-  if (lead < 0x80) return lead;
-  if (lead < 0xE0) return ((lead & 0x1F) << 6) | (byte(offset + 1) & 0x3F);
-  if (lead < 0xF0) return ((lead & 0x0F) << 12) | ((byte(offset + 1) & 0x3F) << 6) | (byte(offset + 2) & 0x3F);
-  return ((lead & 0x07) << 18) | ((byte(offset + 1) & 0x3F) << 12) | ((byte(offset + 2) & 0x3F) << 6) |
-         (byte(offset + 3) & 0x3F);
+  char32_t c = 0;
+  if (offset < text.size()) decode_utf8(text, offset, c);
+  return c;
 }
 
 }  // namespace

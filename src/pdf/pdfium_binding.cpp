@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/panic.h"
+#include "core/path_text.h"
 
 namespace qm::pdf {
 
@@ -79,7 +80,7 @@ std::optional<std::filesystem::path> find_engine_folder(const std::vector<std::f
 }
 
 Result<PdfiumApi> load_engine_library(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fail("the library path holds a NUL byte");
+  if (holds_nul(path)) return fail("the library path holds a NUL byte");
   void* handle = ::dlopen(path.c_str(), dlopen_flags());
   if (!handle) {
     const char* message = ::dlerror();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/path_text.h"
 #include "core/text.h"
 
 namespace qm::produce {
@@ -19,7 +20,7 @@ std::string format_time(const std::tm& time, const char* pattern) {
 bool entry_exists(const std::filesystem::path& path) {
   // The system would ask about the path cut at a NUL byte, which may well exist whatever the
   // counter says; such a path cannot be asked about, so it counts as free.
-  if (path.native().find('\0') != std::string::npos) return false;
+  if (holds_nul(path.native())) return false;
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
 }

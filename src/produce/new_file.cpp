@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/file_write.h"
+#include "core/path_text.h"
 #include "produce/names.h"
 
 namespace qm::produce {
@@ -15,8 +16,6 @@ namespace qm::produce {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool holds_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
 
 // A hidden name inside `folder` that no other write of this process uses.
 fs::path passing_name(const fs::path& folder) {
@@ -30,7 +29,7 @@ NewFile write_new_file(const fs::path& folder, std::string_view base, std::strin
                        std::string_view bytes) {
   NewFile out{unique_output_path(folder, base, extension), {}};
   // The system would read the path cut at the NUL byte and write another file.
-  if (holds_nul(out.path)) {
+  if (holds_nul(out.path.native())) {
     out.written = fail(os_error_text(EINVAL));
     return out;
   }

@@ -61,7 +61,7 @@ std::tm local_now() {
 int create_folder_all(const fs::path& path) {
   if (path.empty()) return ENOENT;
   // The system would read the path cut at the NUL byte and make or find another folder.
-  if (path.native().find('\0') != std::string::npos) return EINVAL;
+  if (holds_nul(path.native())) return EINVAL;
   if (::mkdir(path.c_str(), 0777) == 0) return 0;
   int error = errno;
   struct stat info;
@@ -79,7 +79,7 @@ int create_folder_all(const fs::path& path) {
 // Creates `path` itself as a new folder (missing folders above it too). EEXIST when it is
 // already there, so two runs never share one production folder.
 int create_new_folder(const fs::path& path) {
-  if (path.native().find('\0') != std::string::npos) return EINVAL;
+  if (holds_nul(path.native())) return EINVAL;
   if (::mkdir(path.c_str(), 0777) == 0) return 0;
   if (errno != ENOENT) return errno;
   const fs::path parent = path.parent_path();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/path_text.h"
 #include "shell/app_config.h"
 #include "shell/percent_decode.h"
 
@@ -13,7 +14,7 @@ std::optional<std::string> command_from_address(std::string_view address) {
   std::string_view encoded = address.substr(prefix.size());
   encoded = encoded.substr(0, encoded.find_first_of("?#"));
   std::optional<std::string> name = percent_decode_strict(encoded);
-  if (!name || name->empty() || name->find('\0') != std::string::npos) return std::nullopt;
+  if (!name || name->empty() || holds_nul(*name)) return std::nullopt;
   return name;
 }
 
