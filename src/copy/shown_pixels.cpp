@@ -69,18 +69,18 @@ bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int wid
       const Rgb wp = at(*p.with, p.x + x, p.y + y), bp = at(*p.without, p.x + x, p.y + y);
       const bool effect_r = distance(wr, br) > kNoise;
       const bool effect_p = distance(wp, bp) > kNoise;
+      // Where the object changed nothing on the redacted page, the copied page may show more.
+      if (!effect_r) continue;
       if (distance(br, bp) <= kNoise) {
         // Same background: the object must look the same.
         if (distance(wr, wp) > kNoise) ++failed;
-      } else if (effect_r && !one_paint(wr, br, wp, bp)) {
+      } else if (!one_paint(wr, br, wp, bp)) {
         ++failed;
       }
-      if (effect_r) {
-        ++changed_total;
-        const std::size_t block = static_cast<std::size_t>(y / kBlock) * blocks_x + x / kBlock;
-        ++changed[block];
-        if (effect_p) ++seen[block];
-      }
+      ++changed_total;
+      const std::size_t block = static_cast<std::size_t>(y / kBlock) * blocks_x + x / kBlock;
+      ++changed[block];
+      if (effect_p) ++seen[block];
     }
   }
   // What the object changed on the redacted page must mostly show on the copied one, block by
