@@ -46,8 +46,8 @@ std::string shared_object_document(int pages, const std::string& resources, cons
   for (int i = 0; i < pages; ++i) kids += std::to_string(first_page + 2 * i) + " 0 R ";
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /MediaBox [0 0 612 792] >>";
   for (int i = 0; i < pages; ++i) {
-    objects.push_back("<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents " + std::to_string(first_page + 2 * i + 1) +
-                      " 0 R >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents " +
+                      std::to_string(first_page + 2 * i + 1) + " 0 R >>");
     objects.push_back(test::pdf_stream("", body_text(i) + " " + shared));
   }
   return test::assemble_pdf(objects);
@@ -86,7 +86,9 @@ const fs::path& fading_manual() {
   static const fs::path path = folder().write(
       "fadings.pdf",
       shared_object_document(
-          1300, "<< /Font << /F1 4 0 R >> /XObject << /Head 5 0 R >> /ExtGState << /Fade << /SMask << /S /Luminosity /G 6 0 R >> >> >> >>",
+          1300,
+          "<< /Font << /F1 4 0 R >> /XObject << /Head 5 0 R >> /ExtGState << /Fade << /SMask << /S /Luminosity /G 6 0 "
+          "R >> >> >> >>",
           "q /Fade gs /Head Do Q",
           {test::pdf_stream("/Type /XObject /Subtype /Form /BBox [0 740 612 792] /Resources << /Font << /F1 4 0 R "
                             ">> >>",
@@ -101,7 +103,8 @@ const fs::path& fading_manual() {
 
 std::vector<Redaction> every(int step, int pages, Rect box) {
   std::vector<Redaction> out;
-  for (int i = step - 1; i < pages; i += step) out.push_back(Redaction{static_cast<std::uint16_t>(i), {box}, "Private"});
+  for (int i = step - 1; i < pages; i += step)
+    out.push_back(Redaction{static_cast<std::uint16_t>(i), {box}, "Private"});
   return out;
 }
 
