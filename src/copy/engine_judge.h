@@ -36,7 +36,8 @@ struct Sighting {
 
 class EngineJudge {
  public:
-  // `source` is the file `parsed` was read from; `geometry` has one entry per page.
+  // `source` is the file `parsed` was read from, which must outlive the judge; `geometry` has
+  // one entry per page.
   EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry);
   ~EngineJudge();
 
@@ -56,6 +57,7 @@ class EngineJudge {
   EngineView* original();
 
   const std::string& source_;
+  std::shared_ptr<const std::string> shared_source_;  // the same bytes, lent to the engine
   QPDF& parsed_;
   std::vector<PageGeometry> geometry_;
   std::unique_ptr<Views> views_;
