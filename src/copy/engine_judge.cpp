@@ -228,7 +228,8 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
 }
 
 bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
-                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked) {
+                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked,
+                            const std::vector<Box>& printed_unseen) {
   if (!views_->marked_known) {
     // The same part of one object hidden at the same place on many redacted pages is judged once.
     for (const auto& [id, sightings] : marked) {
@@ -275,7 +276,11 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
         const Matrix relative = back.then(d->to_page);
         Matrix undo;
         if (!keeps_scale(relative) || !relative.inverse(undo)) continue;
-        if (!relative.map(h.region).within(g.visible)) continue;
+        const Box shown_at = relative.map(h.region);
+        if (!shown_at.within(g.visible)) continue;
+        bool printed_over = false;
+        for (const Box& r : printed_unseen) printed_over = printed_over || r.touches(shown_at);
+        if (printed_over) continue;
         const Matrix to_device = undo.then(grid.to_device);
         // Objects marked on the same redacted pages at the same places share their renders.
         char key[256];

@@ -48,8 +48,11 @@ class EngineJudge {
                                   const std::set<QPDFObjGen>& shared);
 
   // Whether copied page `page`, drawing as `drawn`, shows every sighting of `marked` that it
-  // draws. Call after every redacted page was asked.
-  bool shows_all(int page, const PageDrawing& drawn, const std::map<QPDFObjGen, std::vector<Sighting>>& marked);
+  // draws, where no annotation prints that the viewer did not show (`printed_unseen`, page
+  // space): the reviewer never saw what the copy would print there. Call after every redacted
+  // page was asked.
+  bool shows_all(int page, const PageDrawing& drawn, const std::map<QPDFObjGen, std::vector<Sighting>>& marked,
+                 const std::vector<Box>& printed_unseen);
 
  private:
   struct Views;
