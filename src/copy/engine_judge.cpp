@@ -7,14 +7,15 @@
 
 #include "copy/emptied_copy.h"
 #include "copy/shown_pixels.h"
+#include "core/panic.h"
 
 namespace qm::copy {
 
 namespace {
 
 // Pixels per point when judging what a copied page shows, and at most this many pixels a
-// region: fine enough for the strokes of small text, bounded for a box as large as the page.
-constexpr double kJudgeScale = 2;
+// region: fine enough for the strokes of 6-point text, bounded for a box as large as the page.
+constexpr double kJudgeScale = 1.5;
 constexpr double kJudgePixels = 1.0e6;
 // The first look at what a box hides needs only to see whether anything changes.
 constexpr double kLookScale = 1;
@@ -83,19 +84,24 @@ struct EngineJudge::Views {
   bool original_failed = false;
   std::vector<std::pair<std::set<QPDFObjGen>, std::unique_ptr<EngineView>>> emptied;
   // What the redacted pages show of each sighting, with and without every marked object.
-  std::map<std::string, std::pair<Pixels, Pixels>> redacted;
+  std::map<const Sighting*, std::pair<Pixels, Pixels>> redacted;
   std::set<QPDFObjGen> marked;
+  std::map<QPDFObjGen, std::vector<Sighting>> distinct;
   bool marked_known = false;
 };
 
 EngineJudge::EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry)
-    : source_(source), parsed_(parsed), geometry_(std::move(geometry)), views_(std::make_unique<Views>()) {}
+    : source_(source),
+      shared_source_(&source, [](const std::string*) {}),
+      parsed_(parsed),
+      geometry_(std::move(geometry)),
+      views_(std::make_unique<Views>()) {}
 
 EngineJudge::~EngineJudge() = default;
 
 EngineView* EngineJudge::original() {
   if (!views_->original && !views_->original_failed) {
-    Result<EngineView> opened = EngineView::open(source_);
+    Result<EngineView> opened = EngineView::open(std::string(), shared_source_);
     if (opened.ok()) {
       views_->original.emplace(std::move(opened).value());
     } else {
@@ -109,9 +115,15 @@ EngineView* EngineJudge::view_without(const std::set<QPDFObjGen>& objects) {
   for (auto& [set, view] : views_->emptied) {
     if (set == objects) return view.get();
   }
-  std::optional<std::string> bytes = emptied_copy(source_, parsed_, objects);
-  if (!bytes) return nullptr;
-  Result<EngineView> opened = EngineView::open(std::move(*bytes));
+  Emptied emptied;
+  try {
+    emptied = emptied_copy(source_, parsed_, objects);
+  } catch (const std::exception& e) {
+    // Without the document to compare with, nothing can be judged shown.
+    rethrow_panic(e);
+    return nullptr;
+  }
+  Result<EngineView> opened = EngineView::open(std::move(emptied.bytes), emptied.appended ? shared_source_ : nullptr);
   if (!opened.ok()) return nullptr;
   if (views_->emptied.size() >= kViewsKept) views_->emptied.erase(views_->emptied.begin());
   views_->emptied.emplace_back(objects, std::make_unique<EngineView>(std::move(opened).value()));
@@ -216,10 +228,17 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
 }
 
 bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
-                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked) {
+                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked,
+                            const std::vector<Box>& printed_unseen) {
   if (!views_->marked_known) {
+    // The same part of one object hidden at the same place on many redacted pages is judged once.
     for (const auto& [id, sightings] : marked) {
       if (can_empty(parsed_.getObject(id))) views_->marked.insert(id);
+      std::set<std::string> seen;
+      std::vector<Sighting>& distinct = views_->distinct[id];
+      for (const Sighting& h : sightings) {
+        if (!h.known || seen.insert(sighting_key(h)).second) distinct.push_back(h);
+      }
     }
     views_->marked_known = true;
   }
@@ -234,16 +253,15 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
   const PageGeometry& g = geometry_.at(static_cast<std::size_t>(page));
   const Matrix display = page_to_display(g.visible, g.rotation);
 
+  std::map<std::string, std::pair<Pixels, Pixels>> here;
   for (const auto& [id, on_page] : draws) {
     if (never_shown_whole(parsed_.getObject(id))) return false;
-    std::set<std::string> done;
-    for (const Sighting& h : marked.at(id)) {
+    for (const Sighting& h : views_->distinct[id]) {
       if (!h.known) return false;
-      if (!done.insert(sighting_key(h)).second) continue;
       Matrix back;
       if (!h.to_page.inverse(back)) return false;
       const Grid grid = grid_over(h.region, kJudgeScale);
-      auto& seen = views_->redacted[sighting_key(h)];
+      auto& seen = views_->redacted[&h];
       if (seen.first.rgb.empty()) {
         const PageGeometry& rg = geometry_.at(static_cast<std::size_t>(h.page));
         const Matrix r_display = page_to_display(rg.visible, rg.rotation);
@@ -258,12 +276,25 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
         const Matrix relative = back.then(d->to_page);
         Matrix undo;
         if (!keeps_scale(relative) || !relative.inverse(undo)) continue;
-        if (!relative.map(h.region).within(g.visible)) continue;
+        const Box shown_at = relative.map(h.region);
+        if (!shown_at.within(g.visible)) continue;
+        bool printed_over = false;
+        for (const Box& r : printed_unseen) printed_over = printed_over || r.touches(shown_at);
+        if (printed_over) continue;
         const Matrix to_device = undo.then(grid.to_device);
-        Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
-        Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
-        if (!a.ok() || !b.ok()) return false;
-        if (shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&*a, &*b, 0, 0}, grid.width, grid.height)) {
+        // Objects marked on the same redacted pages at the same places share their renders.
+        char key[256];
+        std::snprintf(key, sizeof key, "%.9g %.9g %.9g %.9g %.9g %.9g %d %d", to_device.a, to_device.b, to_device.c,
+                      to_device.d, to_device.e, to_device.f, grid.width, grid.height);
+        auto& drawn_here = here[key];
+        if (drawn_here.first.rgb.empty()) {
+          Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
+          Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
+          if (!a.ok() || !b.ok()) return false;
+          drawn_here = {std::move(a).value(), std::move(b).value()};
+        }
+        if (shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&drawn_here.first, &drawn_here.second, 0, 0},
+                                  grid.width, grid.height)) {
           shown = true;
           break;
         }
