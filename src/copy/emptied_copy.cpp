@@ -68,7 +68,8 @@ bool can_empty(QPDFObjectHandle object) { return object.isStream() && object.isI
 
 std::optional<std::string> emptied_copy(const std::string& source, QPDF& parsed, const std::set<QPDFObjGen>& objects) {
   const std::optional<long long> previous = last_xref(source);
-  if (!previous || source.compare(static_cast<std::size_t>(std::min<long long>(*previous, source.size())), 4, "xref") != 0) {
+  if (!previous ||
+      source.compare(static_cast<std::size_t>(std::min<long long>(*previous, source.size())), 4, "xref") != 0) {
     return rewritten(source, objects);
   }
   QPDFObjectHandle trailer = parsed.getTrailer();

@@ -152,7 +152,9 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
     const Box b = box.intersected(g.visible);
     if (b.empty() || b.x1 - b.x0 <= 0 || b.y1 - b.y0 <= 0) continue;
     const Grid look = grid_over(b, kLookScale);
-    auto render = [&](EngineView* view) { return view->render(page, display, look.to_device, look.width, look.height); };
+    auto render = [&](EngineView* view) {
+      return view->render(page, display, look.to_device, look.width, look.height);
+    };
     Result<Pixels> shown = render(with);
     Result<Pixels> bare = render(without);
     if (!shown.ok() || !bare.ok()) {

@@ -13,9 +13,7 @@ constexpr int kFormatBgra = 4;
 constexpr int kDrawAnnotations = 0x01;
 constexpr int kReverseByteOrder = 0x10;  // pixels as red, green, blue, alpha
 
-Result<Pixels> unknown() {
-  return fail(pdf::engine_error_text(pdf::EngineError::library(pdf::LibraryError::Unknown)));
-}
+Result<Pixels> unknown() { return fail(pdf::engine_error_text(pdf::EngineError::library(pdf::LibraryError::Unknown))); }
 
 }  // namespace
 

@@ -7,8 +7,7 @@ PictureReason decide(const PageFacts& page, const DocumentFacts& document) {
   if (page.unreadable) {
     // Nothing can leak from one page to another where nothing is redacted; what a view hides
     // still must not be carried.
-    return document.any_redaction || !document.views_show_all ? PictureReason::UnreadableContent
-                                                              : PictureReason::None;
+    return document.any_redaction || !document.views_show_all ? PictureReason::UnreadableContent : PictureReason::None;
   }
   if (page.optional_content) return PictureReason::OptionalContent;
   if (page.hides_marked) return PictureReason::MarkedStream;

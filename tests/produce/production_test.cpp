@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/sha256.h"
+#include "pdf/engine_document.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -306,6 +307,67 @@ TEST_F(Production, StampsLandWhereTheEngineWouldPlaceThem) {
       EXPECT_NEAR(w.y_min, e.y_min, 0.01);
       EXPECT_NEAR(w.x_max, e.x_max, 0.01);
       EXPECT_NEAR(w.y_max, e.y_max, 0.01);
+    }
+  }
+}
+
+// Burned pages are put between the copied ones: each page must come out at its own place, of
+// its own size and turn.
+TEST_F(Production, CopiedAndBurnedPagesKeepTheirOrderSizesAndTurns) {
+  struct Page {
+    double width, height;
+    int rotate;
+    const char* crop_box;
+    bool burned;
+  } pages[] = {
+      {612, 792, 0, "", false},
+      {300, 500, 90, "", true},
+      {842, 595, 0, "", true},
+      {400, 400, 270, "", false},
+      {612, 792, 180, "50 60 400 700", false},
+      {200, 900, 0, "", true},
+  };
+  test::FixtureDocument doc;
+  std::vector<Redaction> redactions;
+  for (std::size_t i = 0; i < std::size(pages); ++i) {
+    test::FixturePage page;
+    page.width = pages[i].width;
+    page.height = pages[i].height;
+    page.rotate = pages[i].rotate;
+    page.crop_box = pages[i].crop_box;
+    page.lines = {{"PAGE" + std::to_string(i + 1), 100, 200, 12}};
+    doc.pages.push_back(page);
+    if (pages[i].burned) {
+      redactions.push_back(
+          {static_cast<std::uint16_t>(i), {Rect{0.05f, 0.05f, 0.3f, 0.05f}}, "R" + std::to_string(i + 1)});
+    }
+  }
+  fs::path a = source("a.pdf", doc);
+  auto report = run(job({doc_at(a, redactions)}));
+  ASSERT_TRUE(report.ok()) << report.error();
+
+  auto source_doc = pdf::open_document(a.string());
+  auto produced = pdf::open_document(report->files[0].output);
+  ASSERT_TRUE(source_doc.ok() && produced.ok());
+  ASSERT_EQ(produced->page_count(), static_cast<int>(std::size(pages)));
+  const std::vector<std::string> texts = test::engine_page_texts(report->files[0].output);
+  for (int i = 0; i < produced->page_count(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    auto before = pdf::load_page(*source_doc, i);
+    auto after = pdf::load_page(*produced, i);
+    ASSERT_TRUE(before.ok() && after.ok());
+    const int turn = pdf::engine().FPDFPage_GetRotation(before->handle());
+    // Sizes as displayed; a burned page is a picture of the page as displayed, so it is upright.
+    EXPECT_NEAR(after->width(), before->width(), 0.01);
+    EXPECT_NEAR(after->height(), before->height(), 0.01);
+    EXPECT_EQ(pdf::engine().FPDFPage_GetRotation(after->handle()), pages[i].burned ? 0 : turn);
+    const std::string number = "ABC00000" + std::to_string(i + 1);
+    EXPECT_THAT(texts[i], HasSubstr(number));
+    if (pages[i].burned) {
+      EXPECT_THAT(texts[i], HasSubstr("R" + std::to_string(i + 1)));
+      EXPECT_THAT(texts[i], Not(HasSubstr("PAGE")));
+    } else {
+      EXPECT_THAT(texts[i], HasSubstr("PAGE" + std::to_string(i + 1)));
     }
   }
 }
