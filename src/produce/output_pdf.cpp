@@ -125,6 +125,32 @@ Result<void> OutputPdf::add_copied_page(const std::vector<PlacedStamp>& stamps) 
   return {};
 }
 
+void OutputPdf::skip_copied_page() {
+  State& s = *state_;
+  if (s.next_clean >= s.clean_pages.size()) throw Panic("more copied pages asked for than the clean copy holds");
+  ++s.next_clean;
+}
+
+Result<void> OutputPdf::add_page_without_area() {
+  State& s = *state_;
+  try {
+    // A crop box that meets the media box only at its corner leaves no area; both boxes have
+    // one, so that no reader takes either for missing and shows a page of its own size.
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, 1, 1)));
+    page.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(1, 1, 2, 2)));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Contents", s.doc.newStream(std::string()));
+    s.pages.push_back(s.doc.makeIndirectObject(page));
+  } catch (const Panic&) {
+    throw;
+  } catch (const std::exception& e) {
+    return fail(std::string("A page could not be written into the produced document: ") + e.what());
+  }
+  return {};
+}
+
 Result<void> OutputPdf::add_burned_page(const PagePicture& picture, const std::vector<PlacedStamp>& labels,
                                         const std::vector<PlacedStamp>& stamps) {
   State& s = *state_;

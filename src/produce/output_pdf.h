@@ -40,6 +40,12 @@ class OutputPdf {
   // Appends the clean copy's next page, with `stamps` drawn after its content.
   Result<void> add_copied_page(const std::vector<PlacedStamp>& stamps);
 
+  // Passes over the clean copy's next page: its source page is produced otherwise.
+  void skip_copied_page();
+
+  // Appends a page that every reader shows with no area and that draws nothing.
+  Result<void> add_page_without_area();
+
   // Appends a page of the picture's size filled by it, with `labels` drawn on it and then
   // `stamps`. The JPEG goes to the spool file before this returns.
   Result<void> add_burned_page(const PagePicture& picture, const std::vector<PlacedStamp>& labels,

@@ -28,7 +28,8 @@ void mark_pictures(std::vector<PagePlan>& pages, const copy::CopyPlan& copies) {
     // Pages that copying could make carry what the reviewer did not see are pictures too,
     // with nothing painted on them.
     const bool not_copied = i < copies.picture.size() && copies.picture[i];
-    pages[i].picture = !pages[i].redactions.empty() || not_copied;
+    pages[i].in_clean_copy = pages[i].redactions.empty() && !not_copied;
+    pages[i].picture = !pages[i].no_area && !pages[i].in_clean_copy;
   }
 }
 

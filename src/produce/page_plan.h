@@ -13,6 +13,10 @@ namespace qm::produce {
 struct PagePlan {
   std::vector<const Redaction*> redactions;  // in list order
   bool picture = false;                      // burned in: redacted, or not to be copied
+  bool in_clean_copy = false;                // the clean copy holds a copy of it
+  // The engine shows the page with no area (its crop box meets the media box only at an edge
+  // or a corner): it is produced as a page of no area, showing nothing.
+  bool no_area = false;
 };
 
 // One plan per page of a document of `page_count` pages, holding its redactions; those of
@@ -22,7 +26,8 @@ std::vector<PagePlan> plan_pages(const JobDoc& doc, int page_count);
 // What the copy decision is asked about each page.
 std::vector<copy::PageRedactions> copy_requests(const std::vector<PagePlan>& pages);
 
-// Marks as pictures the redacted pages and those the copy decision will not copy.
+// Marks as pictures the redacted pages and those the copy decision will not copy, unless they
+// have no area, and which pages the clean copy holds.
 void mark_pictures(std::vector<PagePlan>& pages, const copy::CopyPlan& copies);
 
 // The pages to burn in, in page order.

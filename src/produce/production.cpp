@@ -79,15 +79,35 @@ struct DocumentRun {
   EngineLayout layout;
   OutputPdf output;
   std::string source_name;
-  int copied = 0;  // copied pages added so far
+  int copied = 0;  // pages of the clean copy used so far
 };
 
-Result<void> add_copied_page(Run& run, DocumentRun& d, int index, const std::string& label) {
+// Marks the pages the engine shows with no area. A page whose size the engine cannot tell is
+// left to fail where the production reaches it.
+void mark_pages_without_area(std::vector<PagePlan>& pages, pdf::EngineDocument& source) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    pdf::FS_SIZEF size{};
+    if (pdf::engine().FPDF_GetPageSizeByIndexF(source.handle(), static_cast<int>(i), &size)) {
+      pages[i].no_area = !(size.width > 0 && size.height > 0);
+    }
+  }
+}
+
+// A page that is not burned in: its copy, or a page of no area.
+Result<void> add_unburned_page(Run& run, DocumentRun& d, int index, const PagePlan& page, const std::string& label) {
   // A source page the engine cannot find ends the production, copied or not: the reviewer
   // never saw it.
   pdf::FS_SIZEF size{};
   if (!pdf::engine().FPDF_GetPageSizeByIndexF(d.source.handle(), index, &size)) {
     QM_TRY(missing, pdf::load_page(d.source, index));
+  }
+  if (page.no_area) {
+    // Nothing of it is shown, not even its stamp.
+    if (page.in_clean_copy) {
+      d.output.skip_copied_page();
+      ++d.copied;
+    }
+    return d.output.add_page_without_area();
   }
   std::vector<PlacedStamp> stamps;
   if (run.job.bates.enabled) {
@@ -152,6 +172,7 @@ Result<void> write_document(Run& run, DocumentRun& d, std::uint64_t first_number
 Result<void> produce_document(Run& run, const JobDoc& doc) {
   QM_TRY(source, pdf::open_document(doc.path));
   std::vector<PagePlan> pages = plan_pages(doc, source.page_count());
+  mark_pages_without_area(pages, source);
   QM_TRY(copies, copy::plan_copies_for(source, copy_requests(pages)));
   mark_pictures(pages, copies);
   // Both read the clean copy where it is, so it stays here until the document is written.
@@ -170,7 +191,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
       QM_TRY(picture, pictures.next(index));
       QM_TRY_VOID(add_burned_page(run, d, picture, page, label));
     } else {
-      QM_TRY_VOID(add_copied_page(run, d, index, label));
+      QM_TRY_VOID(add_unburned_page(run, d, index, page, label));
     }
     add_redaction_log_rows(run.redaction_log, page.redactions, label, d.source_name, static_cast<std::uint32_t>(i) + 1);
     ++run.finished;

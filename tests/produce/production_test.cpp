@@ -372,6 +372,54 @@ TEST_F(Production, CopiedAndBurnedPagesKeepTheirOrderSizesAndTurns) {
   }
 }
 
+// A crop box that meets the media box only at a corner leaves a page the engine shows with no
+// area: the reviewer saw nothing of it, so nothing of it may be produced, copied or redacted.
+// A crop box that has no area itself is no crop box: the page shows its media box.
+TEST_F(Production, APageShownWithNoAreaIsProducedWithNoAreaAndNothingOnIt) {
+  struct Case {
+    const char* crop_box;
+    bool redacted;
+    bool shown;
+  } cases[] = {
+      {"600 800 1000 1000", false, false},
+      {"600 800 1000 1000", true, false},
+      {"0 0 0 0", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.crop_box) + (c.redacted ? " redacted" : ""));
+    test::FixtureDocument doc = test::text_document(2, "HIDDEN");
+    doc.pages[0].width = 600;
+    doc.pages[0].height = 800;
+    doc.pages[0].crop_box = c.crop_box;
+    fs::path a = source("a.pdf", doc);
+    std::vector<Redaction> redactions;
+    if (c.redacted) redactions.push_back({0, {Rect{0.1f, 0.1f, 0.5f, 0.5f}}, "Gone"});
+    auto report = run(job({doc_at(a, redactions)}));
+    ASSERT_TRUE(report.ok()) << report.error();
+    const std::string out = report->files[0].output;
+    auto produced = pdf::open_document(out);
+    ASSERT_TRUE(produced.ok());
+    ASSERT_EQ(produced->page_count(), 2);
+    auto page = pdf::load_page(*produced, 0);
+    ASSERT_TRUE(page.ok());
+    const std::vector<std::string> texts = test::engine_page_texts(out);
+    if (c.shown) {
+      EXPECT_EQ(page->width(), 600.0f);
+      EXPECT_EQ(page->height(), 800.0f);
+      EXPECT_THAT(texts[0], HasSubstr("HIDDEN page 1"));
+      continue;
+    }
+    EXPECT_EQ(page->width(), 0.0f);
+    EXPECT_EQ(page->height(), 0.0f);
+    EXPECT_EQ(texts[0], "");
+    EXPECT_THAT(test::read_bytes(out), Not(HasSubstr("HIDDEN page 1")));
+    EXPECT_THAT(test::run_output("pdftotext " + test::shell_quote(out) + " -"), Not(HasSubstr("HIDDEN page 1")));
+    // The page still takes its number, and the next one is produced as ever.
+    EXPECT_THAT(texts[1], HasSubstr("HIDDEN page 2"));
+    EXPECT_THAT(texts[1], HasSubstr("ABC000002"));
+  }
+}
+
 TEST_F(Production, FailedCountingPassLeavesAnEmptyFolderAndNoProgress) {
   fs::path a = source("a.pdf", test::text_document(1, "ONE"));
   fs::path c = source("c.pdf", test::text_document(1, "THREE"));
