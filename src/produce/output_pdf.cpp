@@ -24,23 +24,35 @@ const char kImageName[] = "/QMI1";
 // Thrown through the writer when the sink fails; the sink's own text is kept beside it.
 struct SinkFailed {};
 
-// Hands what the writer writes to the sink.
+// Hands what the writer writes to the sink in blocks: the writer writes token by token, and
+// each call of the sink digests and copies what it is given.
 class SinkOutput : public Pipeline {
  public:
   SinkOutput(const ByteSink& sink, std::optional<std::string>& failure)
-      : Pipeline("produced", nullptr), sink_(sink), failure_(failure) {}
+      : Pipeline("produced", nullptr), sink_(sink), failure_(failure) {
+    block_.reserve(kBlock);
+  }
   void write(unsigned char const* data, size_t len) override {
-    Result<void> written = sink_(std::string_view(reinterpret_cast<const char*>(data), len));
+    block_.append(reinterpret_cast<const char*>(data), len);
+    if (block_.size() >= kBlock) flush();
+  }
+  void finish() override { flush(); }
+
+  void flush() {
+    if (block_.empty()) return;
+    Result<void> written = sink_(block_);
+    block_.clear();
     if (!written.ok()) {
       failure_ = written.error();
       throw SinkFailed{};
     }
   }
-  void finish() override {}
 
  private:
+  static constexpr std::size_t kBlock = 1 << 18;
   const ByteSink& sink_;
   std::optional<std::string>& failure_;
+  std::string block_;
 };
 
 // The JPEG of one picture, read back from the spool file when the writer asks for it. A
@@ -212,6 +224,7 @@ Result<void> OutputPdf::write(const ByteSink& sink) {
     // The identifier follows from the content, so that the same production gives the same file.
     writer.setDeterministicID(true);
     writer.write();
+    output.flush();
   } catch (const SinkFailed&) {
     return fail(*sink_failure);
   } catch (const Panic&) {

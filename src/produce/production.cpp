@@ -70,8 +70,8 @@ struct Run {
   std::vector<OutFile> files;
 };
 
-// One document being produced: its pages' plan, the pictures drawn ahead, the engine's
-// layout of what is written on the pages and the document that collects them.
+// One document being produced: its pages' plan, the engine's layout of what is written on
+// the pages and the document that collects them.
 struct DocumentRun {
   const JobDoc& doc;
   pdf::EngineDocument& source;
