@@ -34,12 +34,6 @@ constexpr int kHidden = 1 << 1;
 constexpr int kPrint = 1 << 2;
 constexpr int kNoView = 1 << 5;
 
-// Rethrows what is not a fault of the document: a broken invariant of ours is no reason to
-// quietly make a picture.
-void rethrow_panic(const std::exception& e) {
-  if (dynamic_cast<const Panic*>(&e)) throw;
-}
-
 CopyPlan all_pictures(const std::vector<PageRedactions>& pages, PictureReason reason) {
   CopyPlan plan;
   plan.picture.resize(pages.size());

@@ -13,8 +13,8 @@ namespace qm::copy {
 namespace {
 
 // Pixels per point when judging what a copied page shows, and at most this many pixels a
-// region: fine enough for the strokes of small text, bounded for a box as large as the page.
-constexpr double kJudgeScale = 2;
+// region: fine enough for the strokes of 6-point text, bounded for a box as large as the page.
+constexpr double kJudgeScale = 1.5;
 constexpr double kJudgePixels = 1.0e6;
 // The first look at what a box hides needs only to see whether anything changes.
 constexpr double kLookScale = 1;
@@ -83,8 +83,9 @@ struct EngineJudge::Views {
   bool original_failed = false;
   std::vector<std::pair<std::set<QPDFObjGen>, std::unique_ptr<EngineView>>> emptied;
   // What the redacted pages show of each sighting, with and without every marked object.
-  std::map<std::string, std::pair<Pixels, Pixels>> redacted;
+  std::map<const Sighting*, std::pair<Pixels, Pixels>> redacted;
   std::set<QPDFObjGen> marked;
+  std::map<QPDFObjGen, std::vector<Sighting>> distinct;
   bool marked_known = false;
 };
 
@@ -218,8 +219,14 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
 bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
                             const std::map<QPDFObjGen, std::vector<Sighting>>& marked) {
   if (!views_->marked_known) {
+    // The same part of one object hidden at the same place on many redacted pages is judged once.
     for (const auto& [id, sightings] : marked) {
       if (can_empty(parsed_.getObject(id))) views_->marked.insert(id);
+      std::set<std::string> seen;
+      std::vector<Sighting>& distinct = views_->distinct[id];
+      for (const Sighting& h : sightings) {
+        if (!h.known || seen.insert(sighting_key(h)).second) distinct.push_back(h);
+      }
     }
     views_->marked_known = true;
   }
@@ -234,16 +241,15 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
   const PageGeometry& g = geometry_.at(static_cast<std::size_t>(page));
   const Matrix display = page_to_display(g.visible, g.rotation);
 
+  std::map<std::string, std::pair<Pixels, Pixels>> here;
   for (const auto& [id, on_page] : draws) {
     if (never_shown_whole(parsed_.getObject(id))) return false;
-    std::set<std::string> done;
-    for (const Sighting& h : marked.at(id)) {
+    for (const Sighting& h : views_->distinct[id]) {
       if (!h.known) return false;
-      if (!done.insert(sighting_key(h)).second) continue;
       Matrix back;
       if (!h.to_page.inverse(back)) return false;
       const Grid grid = grid_over(h.region, kJudgeScale);
-      auto& seen = views_->redacted[sighting_key(h)];
+      auto& seen = views_->redacted[&h];
       if (seen.first.rgb.empty()) {
         const PageGeometry& rg = geometry_.at(static_cast<std::size_t>(h.page));
         const Matrix r_display = page_to_display(rg.visible, rg.rotation);
@@ -260,10 +266,19 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
         if (!keeps_scale(relative) || !relative.inverse(undo)) continue;
         if (!relative.map(h.region).within(g.visible)) continue;
         const Matrix to_device = undo.then(grid.to_device);
-        Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
-        Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
-        if (!a.ok() || !b.ok()) return false;
-        if (shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&*a, &*b, 0, 0}, grid.width, grid.height)) {
+        // Objects marked on the same redacted pages at the same places share their renders.
+        char key[256];
+        std::snprintf(key, sizeof key, "%.9g %.9g %.9g %.9g %.9g %.9g %d %d", to_device.a, to_device.b, to_device.c,
+                      to_device.d, to_device.e, to_device.f, grid.width, grid.height);
+        auto& drawn_here = here[key];
+        if (drawn_here.first.rgb.empty()) {
+          Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
+          Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
+          if (!a.ok() || !b.ok()) return false;
+          drawn_here = {std::move(a).value(), std::move(b).value()};
+        }
+        if (shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&drawn_here.first, &drawn_here.second, 0, 0},
+                                  grid.width, grid.height)) {
           shown = true;
           break;
         }

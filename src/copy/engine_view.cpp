@@ -20,11 +20,11 @@ Result<Pixels> unknown() { return fail(pdf::engine_error_text(pdf::EngineError::
 Matrix page_to_display(const Box& v, int rotation) {
   switch (((rotation % 4) + 4) % 4) {
     case 1:  // a quarter turn clockwise: the page's bottom edge is shown on the left
-      return {0, 1, 1, 0, -v.x0, -v.y0};
+      return {0, 1, 1, 0, -v.y0, -v.x0};
     case 2:
       return {-1, 0, 0, 1, v.x1, -v.y0};
     case 3:
-      return {0, -1, -1, 0, v.x1, v.y1};
+      return {0, -1, -1, 0, v.y1, v.x1};
     default:
       return {1, 0, 0, -1, -v.x0, v.y1};
   }

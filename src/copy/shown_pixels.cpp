@@ -8,8 +8,12 @@ namespace qm::copy {
 
 namespace {
 
-// Channel differences up to this are rendering noise, not content.
+// Two pixels whose channels differ by up to this show the same thing (edges drawn a little
+// differently over other backgrounds).
 constexpr int kNoise = 24;
+// One page drawn with and without an object: any difference beyond this is the object's, even
+// a faint one, since everything else is drawn alike.
+constexpr int kEffect = 8;
 // Blocks in which the copied page must show most of what the object changed on the redacted one.
 constexpr int kBlock = 8;
 // A block is judged when the object changed at least this many of its pixels.
@@ -67,20 +71,20 @@ bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int wid
     for (int x = 0; x < width; ++x) {
       const Rgb wr = at(*r.with, r.x + x, r.y + y), br = at(*r.without, r.x + x, r.y + y);
       const Rgb wp = at(*p.with, p.x + x, p.y + y), bp = at(*p.without, p.x + x, p.y + y);
-      const bool effect_r = distance(wr, br) > kNoise;
-      const bool effect_p = distance(wp, bp) > kNoise;
+      const bool effect_r = distance(wr, br) > kEffect;
+      const bool effect_p = distance(wp, bp) > kEffect;
+      // Where the object changed nothing on the redacted page, the copied page may show more.
+      if (!effect_r) continue;
       if (distance(br, bp) <= kNoise) {
         // Same background: the object must look the same.
         if (distance(wr, wp) > kNoise) ++failed;
-      } else if (effect_r && !one_paint(wr, br, wp, bp)) {
+      } else if (!one_paint(wr, br, wp, bp)) {
         ++failed;
       }
-      if (effect_r) {
-        ++changed_total;
-        const std::size_t block = static_cast<std::size_t>(y / kBlock) * blocks_x + x / kBlock;
-        ++changed[block];
-        if (effect_p) ++seen[block];
-      }
+      ++changed_total;
+      const std::size_t block = static_cast<std::size_t>(y / kBlock) * blocks_x + x / kBlock;
+      ++changed[block];
+      if (effect_p) ++seen[block];
     }
   }
   // What the object changed on the redacted page must mostly show on the copied one, block by
@@ -108,7 +112,7 @@ bool differs(const Pixels& with, const Pixels& without, int bounds[4]) {
   bool any = false;
   for (int y = 0; y < with.height; ++y) {
     for (int x = 0; x < with.width; ++x) {
-      if (distance(at(with, x, y), at(without, x, y)) <= kNoise) continue;
+      if (distance(at(with, x, y), at(without, x, y)) <= kEffect) continue;
       any = true;
       bounds[0] = std::min(bounds[0], x);
       bounds[1] = std::min(bounds[1], y);

@@ -113,9 +113,8 @@ Result<OutputPdf> OutputPdf::start(const std::string& clean_pdf, const std::file
       }
     }
     state->stamps.emplace(state->doc);
-  } catch (const Panic&) {
-    throw;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     return fail(std::string("The copied pages could not be read: ") + e.what());
   }
   return OutputPdf(std::move(state));
@@ -128,9 +127,8 @@ Result<void> OutputPdf::add_copied_page(const std::vector<PlacedStamp>& stamps) 
   try {
     QPDFPageObjectHelper helper(page);
     s.stamps->add_to(helper, stamps);
-  } catch (const Panic&) {
-    throw;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     return fail(std::string("The stamps could not be written into the produced document: ") + e.what());
   }
   s.pages.push_back(page);
@@ -155,9 +153,8 @@ Result<void> OutputPdf::add_page_without_area() {
     page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     page.replaceKey("/Contents", s.doc.newStream(std::string()));
     s.pages.push_back(s.doc.makeIndirectObject(page));
-  } catch (const Panic&) {
-    throw;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     return fail(std::string("A page could not be written into the produced document: ") + e.what());
   }
   return {};
@@ -197,9 +194,8 @@ Result<void> OutputPdf::add_burned_page(const PagePicture& picture, const std::v
     page.replaceKey("/Contents", s.doc.newStream(content));
     s.stamps->add_to(helper, stamps);
     s.pages.push_back(page);
-  } catch (const Panic&) {
-    throw;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     return fail(std::string("A burned page could not be written into the produced document: ") + e.what());
   }
   return {};
@@ -227,9 +223,8 @@ Result<void> OutputPdf::write(const ByteSink& sink) {
     output.flush();
   } catch (const SinkFailed&) {
     return fail(*sink_failure);
-  } catch (const Panic&) {
-    throw;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     if (s.read_failure) return fail(*s.read_failure);
     return fail(std::string("The produced document could not be written: ") + e.what());
   }
