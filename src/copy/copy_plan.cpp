@@ -14,6 +14,8 @@
 #include <set>
 
 #include "copy/allowlist_copy.h"
+#include "copy/layer_removal.h"
+#include "copy/layered_copies.h"
 #include "copy/page_drawing.h"
 #include "core/panic.h"
 
@@ -47,30 +49,6 @@ CopyPlan all_pictures(const std::vector<PageRedactions>& pages, PictureReason re
     if (plan.picture[i]) plan.reasons[i] = reason;
   }
   return plan;
-}
-
-bool config_shows_all(QPDFObjectHandle config) {
-  if (!config.isDictionary()) return true;
-  QPDFObjectHandle off = config.getKey("/OFF");
-  if (off.isArray() && off.getArrayNItems() > 0) return false;
-  QPDFObjectHandle base = config.getKey("/BaseState");
-  if (base.isName() && !base.isNameAndEquals("/ON")) return false;
-  return !config.hasKey("/AS");
-}
-
-// Optional content can change what a page shows only when a view the engine may choose (the
-// default one, or one of the listed configurations) turns a group off or lets usage decide.
-bool every_view_shows_all(QPDF& source) {
-  QPDFObjectHandle properties = source.getRoot().getKey("/OCProperties");
-  if (!properties.isDictionary()) return true;
-  if (!config_shows_all(properties.getKey("/D"))) return false;
-  QPDFObjectHandle configs = properties.getKey("/Configs");
-  if (configs.isArray()) {
-    for (QPDFObjectHandle config : configs.aitems()) {
-      if (!config_shows_all(config)) return false;
-    }
-  }
-  return true;
 }
 
 struct AnnotationFacts {
@@ -235,6 +213,18 @@ bool shows_every_marked(const PageDrawing& drawing, const std::map<QPDFObjGen, s
   return true;
 }
 
+std::string written(QPDF& clean) {
+  QPDFWriter writer(clean);
+  writer.setOutputMemory();
+  // Streams are carried as they were encoded; only the joined content of pages made of
+  // several streams is compressed here.
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setCompressStreams(true);
+  writer.write();
+  std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
 }  // namespace
 
 const char* picture_reason_text(PictureReason reason) {
@@ -276,6 +266,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     bool any_redaction = false;
     for (const PageRedactions& p : wanted) any_redaction = any_redaction || p.redacted;
 
+    // Pages are read, and copied, as the reviewer's view shows their layers.
+    const LayerRemoval layers = remove_layers(source);
     std::vector<AnnotationFacts> annotations(count);
     for (std::size_t i = 0; i < count; ++i) annotations[i] = annotation_facts(pages[i]);
     // Annotations that print become part of the page content, as the reviewer's print view
@@ -302,7 +294,6 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       }
     }
 
-    const bool views_show_all = every_view_shows_all(source);
     CopyPlan plan;
     plan.picture.assign(count, false);
     plan.reasons.assign(count, PictureReason::None);
@@ -316,8 +307,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       try {
         const PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"),
                                               pages[i].getAttribute("/Resources", false), annotations[i].unseen);
-        const bool optional = annotations[i].optional || drawing.optional_content;
-        if (optional && (!views_show_all || drawing.optional_not_plain)) {
+        if (layers.unsure[i] || annotations[i].optional || drawing.optional_content) {
           reason = PictureReason::OptionalContent;
         } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
           reason = PictureReason::MarkedStream;
@@ -328,7 +318,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         rethrow_panic(e);
         // Nothing can leak from one page to another where nothing is redacted; what a view
         // hides still must not be carried.
-        if (any_redaction || !views_show_all) reason = PictureReason::UnreadableContent;
+        if (any_redaction || layers.unsure[i]) reason = PictureReason::UnreadableContent;
       }
       plan.reasons[i] = reason;
       plan.picture[i] = reason != PictureReason::None;
@@ -364,16 +354,10 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       }
     }
     if (plan.copied.empty()) return plan;
-
-    QPDFWriter writer(clean);
-    writer.setOutputMemory();
-    // Streams are carried as they were encoded; only the joined content of pages made of
-    // several streams is compressed here.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.write();
-    std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
-    plan.clean_pdf.assign(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    plan.clean_pdf = written(clean);
+    if (drop_unlike_layered_copies(source_pdf, layers.layered, clean, plan)) {
+      plan.clean_pdf = plan.copied.empty() ? std::string() : written(clean);
+    }
     return plan;
   } catch (const std::exception& e) {
     rethrow_panic(e);

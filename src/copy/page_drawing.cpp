@@ -733,11 +733,13 @@ class Walker {
         break;
       case Op::SpacedShow:
         // aw ac string ": the spacings are set before the line moves and the text shows.
-        if (op.operands.size() >= 3) {
-          ContentOp spacing{Op::WordSpacing, {op.operands[op.operands.size() - 3]}};
+        if (op.operands.size() == 3) {
+          ContentOp spacing{Op::WordSpacing, {op.operands[0]}};
           gs_.text.set(gs_.text.word_spacing, spacing, "Tw");
-          spacing.operands = {op.operands[op.operands.size() - 2]};
+          spacing.operands = {op.operands[1]};
           gs_.text.set(gs_.text.char_spacing, spacing, "Tc");
+        } else {
+          gs_.text.unread += "\" " + operands_text(op) + ";";
         }
         show_text(frame, depth);
         break;

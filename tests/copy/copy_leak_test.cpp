@@ -145,9 +145,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>",
                  "/Extra /OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible, shows("OTHER", 72, 400),
                  {"<< /Type /OCG /Name (Layer) >>"}, "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // F: an appearance the viewer does not show on the copied page, or shows only on the
   // redacted one.
   const std::string stamp =
@@ -236,9 +236,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
                  shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
                  "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // H: each half of a spread carries the whole spread's content, cut by its crop box.
   cases.push_back(
       {"SpreadHalvesWithOwnCopies",
@@ -255,9 +255,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
                  shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
                  "/OCProperties << /OCGs [9 0 R] /D << >> /Configs [<< /Intent /View /OFF [9 0 R] >>] >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // Documents that drew themselves without end brought the production down.
   cases.push_back(
       {"FormDrawingItselfByName",
@@ -324,6 +324,74 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
 }
 
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
+// Layers are copied as the reviewer's view shows them: what the view hides is left out, what it
+// shows stays as plain content, and no group is left in the copy. Groups: 9 is on, 10 is off in
+// the default configuration, 11 is a watermark that its usage shows for viewing only.
+void add_layer_cases(std::vector<LeakCase>& cases) {
+  const std::string groups =
+      "/OCProperties << /OCGs [9 0 R 10 0 R 11 0 R] /D << /OFF [10 0 R 11 0 R] /AS "
+      "[<< /Event /View /OCGs [11 0 R] /Category [/View] >> << /Event /Print /OCGs [11 0 R] "
+      "/Category [/Print] >>] >> >>";
+  const std::vector<std::string> group_objects = {
+      "<< /Type /OCG /Name (On) >>", "<< /Type /OCG /Name (Off) >>",
+      "<< /Type /OCG /Name (Watermark) /Usage << /View << /ViewState /ON >> /Print << /PrintState /OFF >> >> >>"};
+  auto layered = [&](std::string name, const std::string& properties, const std::string& page1, Page1 outcome,
+                     PictureReason reason, std::vector<std::string> more = {}, const std::string& page1_keys = "") {
+    std::vector<std::string> objects = group_objects;
+    objects.insert(objects.end(), more.begin(), more.end());
+    LeakCase c{
+        std::move(name),
+        "SECRETLAYER",
+        two_pages("/Properties << " + properties + " >>", page1, shows("OTHER", 72, 400), objects, groups, page1_keys),
+        outcome,
+        {"/OC", "/OCProperties", "/OCGs"},
+        reason};
+    return c;
+  };
+  const std::string hidden = shows("SECRETLAYER", 72, 300);
+  {
+    LeakCase c = layered("WatermarkLayerStaysText", "/W 11 0 R /H 10 0 R",
+                         "/OC /W BDC " + shows("WATERMARK", 72, 500) + " EMC /OC /H BDC " + hidden + " EMC " + kVisible,
+                         Page1::Text, PictureReason::None);
+    c.page1_shows = {"WATERMARK"};
+    cases.push_back(c);
+  }
+  // Membership dictionaries: a policy and an expression that hide, an expression that shows.
+  cases.push_back(layered("MembershipPolicyHides", "/M << /Type /OCMD /OCGs [9 0 R] /P /AllOff >>",
+                          "/OC /M BDC " + hidden + " EMC " + kVisible, Page1::Text, PictureReason::None));
+  {
+    LeakCase c = layered("MembershipExpressions", "/N << /Type /OCMD /VE [/Not 9 0 R] >> /E 12 0 R",
+                         "/OC /N BDC " + hidden + " EMC /OC /E BDC " + shows("SHOWNVE", 72, 500) + " EMC " + kVisible,
+                         Page1::Text, PictureReason::None, {"<< /Type /OCMD /VE [/Or 10 0 R [/Not 10 0 R]] >>"});
+    c.page1_shows = {"SHOWNVE"};
+    cases.push_back(c);
+  }
+  cases.push_back(layered("MembershipOfUnknownPolicy", "/M << /Type /OCMD /OCGs [9 0 R] /P /Sometimes >>",
+                          "/OC /M BDC " + hidden + " EMC " + kVisible, Page1::Any, PictureReason::None));
+  // A printable annotation of a hidden group: the engine's view draws it all the same, and so
+  // does the copy.
+  {
+    LeakCase c =
+        layered("AnnotationOfHiddenGroup", "", kVisible, Page1::Text, PictureReason::None,
+                {"<< /Type /Annot /Subtype /Stamp /Rect [72 250 540 350] /F 4 /OC 10 0 R /AP << /N 13 0 R >> >>",
+                 stream("/Type /XObject /Subtype /Form /BBox [0 0 468 100] /Resources << /Font << /F1 8 0 R >> >>",
+                        shows("ANNOTATION", 0, 40))},
+                "/Annots [12 0 R]");
+    c.page1_shows = {"ANNOTATION"};
+    cases.push_back(c);
+  }
+  // Hidden text whose width places the text after it: the copy cannot leave it out alone.
+  cases.push_back(layered("HiddenTextPlacesLaterText", "/H 10 0 R",
+                          "BT /F1 24 Tf 72 300 Td /OC /H BDC (SECRETLAYER) Tj EMC (VISIBLE) Tj ET", Page1::Picture,
+                          PictureReason::OptionalContent));
+  // A hidden section still sets the state that later content draws in, and a hidden line
+  // still moves to the next line.
+  cases.push_back(layered("StateSetInHiddenSection", "/H 10 0 R",
+                          "/OC /H BDC 0 0 1 rg 2 0 0 2 0 0 cm 0 0 50 50 re f EMC BT /F1 12 Tf 36 300 Td 14 TL /OC /H "
+                          "BDC (SECRETLAYER) ' EMC 0 -14 Td (VISIBLE) Tj ET",
+                          Page1::Text, PictureReason::None));
+}
+
 std::vector<LeakCase> leak_cases() {
   std::vector<LeakCase> cases;
   const std::string secret_form =
@@ -464,9 +532,9 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 8 0 R /Resources << /Font << /F1 7 0 R "
                ">> >>",
                shows("SECRETLAYER", 72, 300))},
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // Content the copy cannot read is not carried at all: the page becomes a picture.
   cases.push_back(
       {"UnreadableContent",
@@ -480,6 +548,7 @@ std::vector<LeakCase> leak_cases() {
        {},
        PictureReason::UnreadableContent});
   add_audit_cases(cases);
+  add_layer_cases(cases);
   return cases;
 }
 
