@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -156,7 +157,8 @@ class Remover {
   Rewrite rewrite(QPDFObjectHandle content, QPDFObjectHandle resources, bool own) {
     Rewrite r;
     const std::string bytes = original(content);
-    const ContentOps& ops = *scanner_.ops(content);
+    const std::shared_ptr<const ContentOps> held = scanner_.ops(content);  // content arrays are not kept
+    const ContentOps& ops = *held;
     struct Section {
       bool hidden;
       bool optional;  // a section of a group: its operators go
@@ -341,6 +343,24 @@ class Remover {
   std::vector<QPDFObjectHandle> shown_;
 };
 
+// Whether anything in the document can belong to a group: its list of groups, or a group or
+// membership dictionary of its own (which the engine evaluates by its usage alone).
+bool has_layers(QPDF& document) {
+  if (document.getRoot().getKey("/OCProperties").isDictionary()) return true;
+  try {
+    for (QPDFObjectHandle object : document.getAllObjects()) {
+      if (!object.isDictionary()) continue;
+      QPDFObjectHandle type = object.getKey("/Type");
+      if (type.isNameAndEquals("/OCG") || type.isNameAndEquals("/OCMD")) return true;
+    }
+  } catch (const Panic&) {
+    throw;
+  } catch (const std::exception&) {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 LayerRemoval remove_layers(QPDF& document) {
@@ -349,7 +369,7 @@ LayerRemoval remove_layers(QPDF& document) {
   LayerRemoval out;
   out.layered.assign(pages.size(), false);
   out.unsure.assign(pages.size(), false);
-  if (!document.getRoot().getKey("/OCProperties").isDictionary()) return out;
+  if (!has_layers(document)) return out;
   Remover remover(document);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const Outcome o = remover.page(pages[i]);

@@ -18,7 +18,7 @@ struct LayerRemoval {
 };
 
 // Rewrites the content of `document` in place, page by page, before any reading of it; a
-// document without optional-content properties is left alone. qpdf exceptions of a page's
+// document without groups is left alone. qpdf exceptions of a page's
 // content make that page unsure; a Panic passes through.
 LayerRemoval remove_layers(QPDF& document);
 
