@@ -380,6 +380,14 @@ void add_layer_cases(std::vector<LeakCase>& cases) {
     c.page1_shows = {"ANNOTATION"};
     cases.push_back(c);
   }
+  // A hidden section opened in one stream of a content array and closed in the next.
+  {
+    LeakCase c = layered("SectionAcrossContentStreams", "/H 10 0 R", "/OC /H BDC", Page1::Text, PictureReason::None,
+                         {"", stream("", hidden + " EMC " + kVisible)});
+    c.objects[2] = "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents [6 0 R 13 0 R] >>";
+    c.objects[11] = "<< /Type /OCG /Name (Unused) >>";
+    cases.push_back(c);
+  }
   // Hidden text whose width places the text after it: the copy cannot leave it out alone.
   cases.push_back(layered("HiddenTextPlacesLaterText", "/H 10 0 R",
                           "BT /F1 24 Tf 72 300 Td /OC /H BDC (SECRETLAYER) Tj EMC (VISIBLE) Tj ET", Page1::Picture,
