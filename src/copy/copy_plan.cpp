@@ -267,7 +267,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     for (const PageRedactions& p : wanted) any_redaction = any_redaction || p.redacted;
 
     // Pages are read, and copied, as the reviewer's view shows their layers.
-    const LayerRemoval layers = remove_layers(source);
+    const LayerRemoval layers = remove_layers(source, source_pdf);
     std::vector<AnnotationFacts> annotations(count);
     for (std::size_t i = 0; i < count; ++i) annotations[i] = annotation_facts(pages[i]);
     // Annotations that print become part of the page content, as the reviewer's print view

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "copy/content_scan.h"
 #include "copy/layer_view.h"
@@ -344,9 +345,11 @@ class Remover {
 };
 
 // Whether anything in the document can belong to a group: its list of groups, or a group or
-// membership dictionary of its own (which the engine evaluates by its usage alone).
-bool has_layers(QPDF& document) {
+// membership dictionary of its own (which the engine evaluates by its usage alone). The file's
+// bytes answer for most documents at once; objects packed into compressed streams are read.
+bool has_layers(QPDF& document, std::string_view file) {
   if (document.getRoot().getKey("/OCProperties").isDictionary()) return true;
+  if (file.find("/OC") == std::string_view::npos && file.find("/ObjStm") == std::string_view::npos) return false;
   try {
     for (QPDFObjectHandle object : document.getAllObjects()) {
       if (!object.isDictionary()) continue;
@@ -363,13 +366,13 @@ bool has_layers(QPDF& document) {
 
 }  // namespace
 
-LayerRemoval remove_layers(QPDF& document) {
+LayerRemoval remove_layers(QPDF& document, std::string_view file) {
   QPDFPageDocumentHelper helper(document);
   std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
   LayerRemoval out;
   out.layered.assign(pages.size(), false);
   out.unsure.assign(pages.size(), false);
-  if (!has_layers(document)) return out;
+  if (!has_layers(document, file)) return out;
   Remover remover(document);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const Outcome o = remover.page(pages[i]);

@@ -8,6 +8,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <string_view>
 #include <vector>
 
 namespace qm::copy {
@@ -17,9 +18,9 @@ struct LayerRemoval {
   std::vector<bool> unsure;   // per page: its optional content could not be resolved
 };
 
-// Rewrites the content of `document` in place, page by page, before any reading of it; a
-// document without groups is left alone. qpdf exceptions of a page's
+// Rewrites the content of `document` (read from `file`) in place, page by page, before any
+// reading of it; a document without groups is left alone. qpdf exceptions of a page's
 // content make that page unsure; a Panic passes through.
-LayerRemoval remove_layers(QPDF& document);
+LayerRemoval remove_layers(QPDF& document, std::string_view file);
 
 }  // namespace qm::copy
