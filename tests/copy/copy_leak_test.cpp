@@ -380,6 +380,13 @@ void add_layer_cases(std::vector<LeakCase>& cases) {
     c.page1_shows = {"ANNOTATION"};
     cases.push_back(c);
   }
+  // A layered page whose copy would print what its view does not show: the engine's render of
+  // the copy against the view of the source tells them apart.
+  cases.push_back(layered("LayeredPagePrintingWhatTheViewHides", "/H 10 0 R",
+                          "/OC /H BDC " + hidden + " EMC " + kVisible, Page1::Picture, PictureReason::OptionalContent,
+                          {"<< /Type /Annot /Subtype /Square /Rect [72 100 540 200] /F 36 /AP << /N 13 0 R >> >>",
+                           stream("/Type /XObject /Subtype /Form /BBox [0 0 468 100]", "0 g 0 0 468 100 re f")},
+                          "/Annots [12 0 R]"));
   // A hidden section opened in one stream of a content array and closed in the next.
   {
     LeakCase c = layered("SectionAcrossContentStreams", "/H 10 0 R", "/OC /H BDC", Page1::Text, PictureReason::None,
