@@ -20,7 +20,7 @@ namespace {
 std::once_flag g_bind_once;
 const Engine* g_engine = nullptr;  // set once, never cleared; the library is never unloaded
 
-// GCC names the sanitizers by macros; clang (the fuzz builds) by features.
+// GCC says a sanitizer is on through these macros, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QM_SANITIZED 1
 #elif defined(__has_feature)
