@@ -15,6 +15,7 @@
 
 #include "copy/allowlist_copy.h"
 #include "copy/page_drawing.h"
+#include "copy/shown_codes.h"
 #include "core/panic.h"
 
 namespace qm::copy {
@@ -284,6 +285,15 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     pages = page_helper.getAllPages();
 
     ContentScanner scanner;
+    // What the pages that may be copied show of each font: the copy carries no other glyph.
+    std::vector<ShownCodes> shown(count);
+    ShownCodes candidates;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (wanted[i].redacted) continue;
+      shown[i] = page_shown_codes(scanner, pages[i].getObjectHandle().getKey("/Contents"),
+                                  pages[i].getAttribute("/Resources", false));
+      candidates.add(shown[i]);
+    }
     std::map<QPDFObjGen, std::vector<Hidden>> marked;
     for (std::size_t i = 0; i < count; ++i) {
       if (!wanted[i].redacted || wanted[i].boxes.empty()) continue;
@@ -295,6 +305,10 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       try {
         PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources, {});
         draw_appearances(scanner, annotations[i].appearances, resources, drawing);
+        ShownCodes own = page_shown_codes(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources);
+        for (const Appearance& a : annotations[i].appearances) add_form_shown_codes(scanner, a.stream, resources, own);
+        const std::set<QPDFObjGen> left = glyphs_carried_only_where_shown(own, candidates);
+        std::erase_if(drawing.draws, [&](const Draw& d) { return left.count(d.id) > 0; });
         mark_redacted_page(drawing, boxes, visible, marked);
       } catch (const std::exception& e) {
         rethrow_panic(e);
@@ -315,7 +329,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       PictureReason reason = PictureReason::None;
       try {
         const PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"),
-                                              pages[i].getAttribute("/Resources", false), annotations[i].unseen);
+                                              pages[i].getAttribute("/Resources", false), annotations[i].unseen,
+                                              candidates.unreadable ? nullptr : &candidates.glyph_procs);
         const bool optional = annotations[i].optional || drawing.optional_content;
         if (optional && (!views_show_all || drawing.optional_not_plain)) {
           reason = PictureReason::OptionalContent;
@@ -337,7 +352,11 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     QPDF clean;
     clean.emptyPDF();
     QPDFPageDocumentHelper clean_pages(clean);
-    AllowListCopier copier(clean, scanner);
+    ShownCodes copied;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!wanted[i].redacted && !plan.picture[i]) copied.add(shown[i]);
+    }
+    AllowListCopier copier(clean, scanner, &copied);
     for (std::size_t i = 0; i < count; ++i) {
       if (wanted[i].redacted || plan.picture[i]) continue;
       const Box& v = visible[i];

@@ -142,8 +142,9 @@ std::string resources_identity(QPDFObjectHandle resources, const ResourceNames& 
 
 class Walker {
  public:
-  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen)
-      : scanner_(scanner), out_(out), unseen_(unseen) {}
+  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen,
+         const std::set<QPDFObjGen>* glyphs = nullptr)
+      : scanner_(scanner), out_(out), unseen_(unseen), glyphs_(glyphs) {}
 
   void page(QPDFObjectHandle contents, QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> parts;
@@ -256,7 +257,7 @@ class Walker {
       QPDFObjectHandle procs = dict.getKey("/CharProcs");
       if (procs.isDictionary()) {
         for (auto& [glyph, proc] : procs.ditems()) {
-          if (!proc.isStream()) continue;
+          if (!proc.isStream() || (glyphs_ && !glyphs_->count(proc.getObjGen()))) continue;
           open_draw(proc, "", false);
           nested(proc, resources, depth);
         }
@@ -663,6 +664,7 @@ class Walker {
   ContentScanner& scanner_;
   PageDrawing& out_;
   const std::set<QPDFObjGen>& unseen_;
+  const std::set<QPDFObjGen>* glyphs_;
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
@@ -697,9 +699,9 @@ void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into) {
 }
 
 PageDrawing draw_page(ContentScanner& scanner, QPDFObjectHandle contents, QPDFObjectHandle resources,
-                      const std::set<QPDFObjGen>& unseen) {
+                      const std::set<QPDFObjGen>& unseen, const std::set<QPDFObjGen>* glyphs) {
   PageDrawing out;
-  Walker(scanner, out, unseen).page(contents, resources);
+  Walker(scanner, out, unseen, glyphs).page(contents, resources);
   return out;
 }
 

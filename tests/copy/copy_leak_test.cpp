@@ -175,21 +175,22 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
   // G: streams drawn other than as forms and images.
   {
     std::vector<std::string> t3 = type3_objects("/Resources << /Font << /F1 8 0 R >> >>");
+    // The copy carries only the glyphs copied pages show: the glyph under the box stays behind.
     cases.push_back({"Type3GlyphShownOnlyUnderTheBox",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (a) Tj ET",
                                "BT /T3 24 Tf 72 400 Td (s) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
     cases.push_back({"Type3ChosenThroughGraphicsState",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >> /ExtGState << /G3 << /Font [10 0 R 24] >> >>",
                                kVisible + " /G3 gs BT 72 100 Td (a) Tj ET", "BT /T3 24 Tf 72 400 Td (s) Tj ET",
                                {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
   }
   cases.push_back(
       {"ShadingAcrossSpread",
@@ -321,6 +322,54 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        {},
        PictureReason::None,
        {"REPEATED"}});
+}
+
+std::string utf16_hex(const std::string& text) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof buf, "00%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+// Fonts shared by the copied and the redacted page, cut down to what copied pages show.
+void add_font_cases(std::vector<LeakCase>& cases) {
+  // A bitmap font as old TeX output has it: each glyph an image mask. Page 2 shows under its
+  // box the glyphs page 1 shows, and one (its bits spell SECRETBITS) that page 1 does not.
+  auto bitmap = [](const std::string& bits) {
+    return stream("", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H " +
+                          std::to_string(bits.size()) + " /BPC 1 /D [1 0] ID " + bits + " EI Q");
+  };
+  cases.push_back(
+      {"Type3BitmapFontOnBothPages",
+       "SECRETBITS",
+       two_pages("/Font << /F1 8 0 R /T3 9 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (ab) Tj ET",
+                 "BT /T3 24 Tf 72 400 Td (abc) Tj ET",
+                 {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 10 0 R /b 11 0 R /c 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a "
+                  "/b /c] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>",
+                  bitmap("\x18\x3C\x66\x7E"), bitmap("\x60\x7C\x66\x7C"), bitmap("SECRETBITS")}),
+       Page1::Text,
+       {},
+       PictureReason::None});
+  // A shared font's /ToUnicode maps a code only page 2 shows to SECRETMAP.
+  cases.push_back(
+      {"ToUnicodeEntryOnlyTheRedactedPageShows",
+       "SECRETMAP",
+       two_pages("/Font << /F1 8 0 R /F2 9 0 R >>", kVisible + " BT /F2 24 Tf 72 100 Td (A) Tj ET",
+                 "BT /F2 24 Tf 72 400 Td (ZA) Tj ET",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode 10 0 R >>",
+                  stream("",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                         "<00> <FF> endcodespacerange 2 beginbfchar <41> <" +
+                             utf16_hex("KEPT") + "> <5A> <" + utf16_hex("SECRETMAP") +
+                             "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end")}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"KEPT"}});
 }
 
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
@@ -480,6 +529,7 @@ std::vector<LeakCase> leak_cases() {
        {},
        PictureReason::UnreadableContent});
   add_audit_cases(cases);
+  add_font_cases(cases);
   return cases;
 }
 
@@ -566,8 +616,9 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
       EXPECT_THAT(test::run_output("pdftotext " + test::shell_quote(out.string()) + " -"), Not(HasSubstr(c.secret)));
       const std::string dump =
           test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out.string()) + " -");
-      for (const std::string& form :
-           {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true), utf16(c.secret, false)}) {
+      const std::string wide = utf16_hex(c.secret);
+      for (const std::string& form : {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true),
+                                      utf16(c.secret, false), wide, hex_of(utf16(c.secret, true), false)}) {
         EXPECT_THAT(dump, Not(HasSubstr(form)));
       }
     }
