@@ -106,7 +106,9 @@ std::string hex(const std::string& bytes) {
   return out + ">";
 }
 
+// A code in at least `bytes` bytes.
 std::string code_text(std::uint32_t code, std::size_t bytes) {
+  while (bytes < 4 && (code >> (8 * bytes)) != 0) ++bytes;
   std::string raw;
   for (std::size_t i = bytes; i > 0; --i) raw += static_cast<char>((code >> (8 * (i - 1))) & 0xFF);
   return hex(raw);
