@@ -14,6 +14,7 @@
 #include <set>
 
 #include "copy/allowlist_copy.h"
+#include "copy/hidden_images.h"
 #include "copy/page_drawing.h"
 #include "copy/shown_codes.h"
 #include "core/panic.h"
@@ -295,6 +296,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       candidates.add(shown[i]);
     }
     std::map<QPDFObjGen, std::vector<Hidden>> marked;
+    HiddenImages hidden_images(source);
     for (std::size_t i = 0; i < count; ++i) {
       if (!wanted[i].redacted || wanted[i].boxes.empty()) continue;
       const Box visible = visible_box(pages[i]);
@@ -310,9 +312,11 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         const std::set<QPDFObjGen> left = glyphs_carried_only_where_shown(own, candidates);
         std::erase_if(drawing.draws, [&](const Draw& d) { return left.count(d.id) > 0; });
         mark_redacted_page(drawing, boxes, visible, marked);
+        hidden_images.add_redacted(drawing, boxes, visible);
       } catch (const std::exception& e) {
         rethrow_panic(e);
         mark_unreadable(pages[i], annotations[i], marked);
+        hidden_images.add_unreadable();
       }
     }
 
@@ -336,7 +340,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
           reason = PictureReason::OptionalContent;
         } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
           reason = PictureReason::MarkedStream;
-        } else if (wanted[i].hidden_redacted_text) {
+        } else if (wanted[i].hidden_redacted_text || hidden_images.carried_outside(drawing, visible[i])) {
           reason = PictureReason::TextOutside;
         }
       } catch (const std::exception& e) {

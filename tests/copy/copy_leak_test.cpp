@@ -372,6 +372,40 @@ void add_font_cases(std::vector<LeakCase>& cases) {
        {"KEPT"}});
 }
 
+// Spreads: each page carries text or pictures of the other half, outside its visible box.
+void add_spread_cases(std::vector<LeakCase>& cases) {
+  const std::string left = "/CropBox [0 0 612 792]", right = "/CropBox [612 0 1224 792]", wide = "[0 0 1224 792]";
+  // A phone number written in pairs: no word of it is three characters long.
+  const std::string phone = "BT /F1 24 Tf 700 400 Td (55) Tj 40 0 Td (12) Tj 40 0 Td (34) Tj 40 0 Td (56) Tj ET";
+  cases.push_back({"PhoneNumberInPairsOnTheHiddenHalf",
+                   "55 12 34 56",
+                   two_pages("", kVisible + " " + phone, kVisible + " " + phone, {}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+  // A line runs past the margin with a word that a box covers elsewhere, and that the copied
+  // page prints plainly too.
+  cases.push_back(
+      {"LineOverhangingTheMarginWithACommonWord",
+       "",
+       two_pages("", kVisible + " " + shows("the plot thickens", 72, 500) + " " + shows("see plot", 570, 300),
+                 shows("use the plot command", 100, 400), {}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"thickens"}});
+  // Each half draws its own copy of the picture on the right half, which page 2's box covers.
+  const std::string image = stream(
+      "/Type /XObject /Subtype /Image /Width 11 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "SECRETIMAGE");
+  cases.push_back({"ImageOnTheHiddenHalf",
+                   "SECRETIMAGE",
+                   two_pages("/XObject << /Ia 9 0 R /Ib 10 0 R >>", kVisible + " q 200 0 0 100 700 350 cm /Ia Do Q",
+                             "q 200 0 0 100 700 350 cm /Ib Do Q", {image, image}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+}
+
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
 std::vector<LeakCase> leak_cases() {
   std::vector<LeakCase> cases;
@@ -530,6 +564,7 @@ std::vector<LeakCase> leak_cases() {
        PictureReason::UnreadableContent});
   add_audit_cases(cases);
   add_font_cases(cases);
+  add_spread_cases(cases);
   return cases;
 }
 
