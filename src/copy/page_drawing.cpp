@@ -119,6 +119,10 @@ std::string identity(QPDFObjectHandle object) {
   return object.unparse();
 }
 
+std::string identity_or_none(QPDFObjectHandle object) {
+  return object.isInitialized() && !object.isNull() ? identity(object) : std::string();
+}
+
 std::string operands_text(const ContentOp& op) {
   std::string out;
   for (QPDFObjectHandle operand : op.operands) out += operand.unparse() + " ";
@@ -468,10 +472,24 @@ class Walker {
     }
   }
 
+  // A number for each resources dictionary met on the page.
+  std::size_t resources_number(QPDFObjectHandle resources) {
+    for (std::size_t i = 0; i < resources_seen_.size(); ++i) {
+      if (resources_seen_[i].isSameObjectAs(resources)) return i;
+    }
+    resources_seen_.push_back(resources);
+    return resources_seen_.size() - 1;
+  }
+
   void show_text(const Frame& frame, int depth) {
     if (gs_.type3.isDictionary()) {
-      // Where each glyph lands is not followed: every glyph procedure lands anywhere.
-      follow(frame, gs_.type3, depth, Mode::Unplaced);
+      // Where each glyph lands is not followed: every glyph procedure lands anywhere. Text
+      // shown again with the same font, state and resources draws the same glyphs alike.
+      const Matrix& m = gs_.ctm;
+      std::string again = identity(gs_.type3) + "|" + std::to_string(resources_number(frame.resources)) + "|" +
+                          gs_.inherited() + "|" + std::to_string(not_plain_) + "|" + identity_or_none(gs_.fill_pattern);
+      for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) again += "|" + std::to_string(v);
+      if (type3_followed_.insert(again).second) follow(frame, gs_.type3, depth, Mode::Unplaced);
       paint(Box{}, false);
     }
     if (gs_.text_paints() && gs_.fill_pattern.isInitialized() && !gs_.fill_pattern.isNull()) {
@@ -665,6 +683,8 @@ class Walker {
   PageDrawing& out_;
   const std::set<QPDFObjGen>& unseen_;
   const std::set<QPDFObjGen>* glyphs_;
+  std::set<std::string> type3_followed_;
+  std::vector<QPDFObjectHandle> resources_seen_;
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
