@@ -1,5 +1,7 @@
 #include "copy/allowlist_copy.h"
 
+#include "core/panic.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -418,7 +420,8 @@ QPDFObjectHandle AllowListCopier::page_form(QPDFObjectHandle contents, QPDFObjec
   ResourceNames names;
   try {
     names = scanner_.names_of(contents);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    rethrow_panic(e);
     // Content that cannot be read may use any resource of the page.
     if (resources.isDictionary()) {
       for (auto& [category, entries] : resources.ditems()) {

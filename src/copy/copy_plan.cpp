@@ -11,13 +11,17 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "copy/allowlist_copy.h"
+#include "copy/engine_judge.h"
 #include "copy/hidden_images.h"
+#include "copy/page_decision.h"
 #include "copy/page_drawing.h"
 #include "copy/shown_codes.h"
 #include "core/panic.h"
+#include "pdf/pdfium_api.h"
 
 namespace qm::copy {
 
@@ -27,18 +31,10 @@ namespace {
 constexpr Box kLetter{0, 0, 612, 792};
 // Boxes are widened by this, in points, for the black overlap and rounding of the picture.
 constexpr double kBoxMargin = 2;
-// A stream drawn this much smaller than where a box hid it is not seen as well.
-constexpr double kScaleTolerance = 1e-6;
 // Annotation flags.
 constexpr int kHidden = 1 << 1;
 constexpr int kPrint = 1 << 2;
 constexpr int kNoView = 1 << 5;
-
-// Rethrows what is not a fault of the document: a broken invariant of ours is no reason to
-// quietly make a picture.
-void rethrow_panic(const std::exception& e) {
-  if (dynamic_cast<const Panic*>(&e)) throw;
-}
 
 CopyPlan all_pictures(const std::vector<PageRedactions>& pages, PictureReason reason) {
   CopyPlan plan;
@@ -161,80 +157,14 @@ Box page_space(const Rect& r, const Box& v, int rotation) {
   return {normal.x0 - kBoxMargin, normal.y0 - kBoxMargin, normal.x1 + kBoxMargin, normal.y1 + kBoxMargin};
 }
 
-// Where a box hid a stream on a redacted page.
-struct Hidden {
-  std::string env;
-  bool known = false;
-  Box region;  // page space of the redacted page
-  Matrix to_page;
-  double scale = 0;
-};
-
-double scale_of(const Matrix& m) { return std::sqrt(std::fabs(m.determinant())); }
-
-void mark_redacted_page(const PageDrawing& drawing, const std::vector<Box>& boxes, const Box& visible,
-                        std::map<QPDFObjGen, std::vector<Hidden>>& marked) {
-  for (const Draw& d : drawing.draws) {
-    if (!d.placed) continue;
-    if (!d.known) {
-      marked[d.id].push_back({d.env, false, {}, d.to_page, scale_of(d.to_page)});
-      continue;
-    }
-    // What the page does not show, the box does not hide.
-    const Box seen = d.extent.intersected(d.clip).intersected(visible);
-    bool any = false;
-    Box region;
-    for (const Box& b : boxes) {
-      if (seen.empty() || !seen.touches(b)) continue;
-      const Box part = b.intersected(seen);
-      region = any ? region.united(part) : part;
-      any = true;
-    }
-    if (any) marked[d.id].push_back({d.env, true, region, d.to_page, scale_of(d.to_page)});
-  }
-}
-
-void mark_unreadable(QPDFPageObjectHelper& page, const AnnotationFacts& facts,
-                     std::map<QPDFObjGen, std::vector<Hidden>>& marked) {
+// A redacted page whose content cannot be read may hide anything it reaches, anywhere.
+void mark_unreadable(QPDFPageObjectHelper& page, const AnnotationFacts& facts, int index,
+                     std::map<QPDFObjGen, std::vector<Sighting>>& marked) {
   std::set<QPDFObjGen> streams;
   reachable_streams(page.getObjectHandle().getKey("/Contents"), streams);
   reachable_streams(page.getAttribute("/Resources", false), streams);
   for (const Appearance& shown : facts.appearances) reachable_streams(shown.stream, streams);
-  // An environment no draw has: shown nowhere plainly.
-  for (const QPDFObjGen& id : streams) marked[id].push_back({"*", false, {}, {}, 0});
-}
-
-// Whether one draw on a copied page shows all that a box hid of the stream elsewhere.
-bool shows(const Draw& d, const Hidden& h, const PageDrawing& drawing, const Box& visible) {
-  if (!d.placed || !d.known || !d.plain || d.env != h.env) return false;
-  if (scale_of(d.to_page) < h.scale * (1 - kScaleTolerance)) return false;
-  Box region = d.extent;
-  Matrix back;
-  if (h.known && h.to_page.inverse(back)) region = back.then(d.to_page).map(h.region);
-  if (!region.within(visible)) return false;
-  const bool clip_whole = !std::isfinite(d.clip.x0) || d.clip_rect;
-  if (!clip_whole || !region.within(d.clip)) return false;
-  for (std::size_t i = d.end; i < drawing.paints.size(); ++i) {
-    const Paint& p = drawing.paints[i];
-    if (!p.known || (!p.extent.empty() && p.extent.touches(region))) return false;
-  }
-  return true;
-}
-
-bool shows_every_marked(const PageDrawing& drawing, const std::map<QPDFObjGen, std::vector<Hidden>>& marked,
-                        const Box& visible) {
-  std::map<QPDFObjGen, std::vector<const Draw*>> by_stream;
-  for (const Draw& d : drawing.draws) {
-    if (marked.count(d.id)) by_stream[d.id].push_back(&d);
-  }
-  for (const auto& [id, draws] : by_stream) {
-    for (const Hidden& h : marked.at(id)) {
-      bool shown = false;
-      for (const Draw* d : draws) shown = shown || shows(*d, h, drawing, visible);
-      if (!shown) return false;
-    }
-  }
-  return true;
+  for (const QPDFObjGen& id : streams) marked[id].push_back({id, index, false, {}, {}});
 }
 
 }  // namespace
@@ -295,62 +225,93 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
                                   pages[i].getAttribute("/Resources", false));
       candidates.add(shown[i]);
     }
-    std::map<QPDFObjGen, std::vector<Hidden>> marked;
-    HiddenImages hidden_images(source);
+    const std::set<QPDFObjGen>* carried_glyphs = candidates.unreadable ? nullptr : &candidates.glyph_procs;
+    std::vector<std::optional<PageDrawing>> drawings(count);
+    std::vector<PageGeometry> geometry(count);
     for (std::size_t i = 0; i < count; ++i) {
-      if (!wanted[i].redacted || wanted[i].boxes.empty()) continue;
-      const Box visible = visible_box(pages[i]);
-      const int rotation = page_rotation(pages[i]);
-      std::vector<Box> boxes;
-      for (const Rect& r : wanted[i].boxes) boxes.push_back(page_space(r, visible, rotation));
-      QPDFObjectHandle resources = pages[i].getAttribute("/Resources", false);
+      geometry[i] = {visible_box(pages[i]), page_rotation(pages[i])};
       try {
-        PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources, {});
-        draw_appearances(scanner, annotations[i].appearances, resources, drawing);
-        ShownCodes own = page_shown_codes(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources);
-        for (const Appearance& a : annotations[i].appearances) add_form_shown_codes(scanner, a.stream, resources, own);
-        const std::set<QPDFObjGen> left = glyphs_carried_only_where_shown(own, candidates);
-        std::erase_if(drawing.draws, [&](const Draw& d) { return left.count(d.id) > 0; });
-        mark_redacted_page(drawing, boxes, visible, marked);
-        hidden_images.add_redacted(drawing, boxes, visible);
+        // Annotations the viewer does not show are drawn on copied pages (they print), but a
+        // redacted page's box hides what the reviewer saw there: every appearance.
+        QPDFObjectHandle resources = pages[i].getAttribute("/Resources", false);
+        QPDFObjectHandle contents = pages[i].getObjectHandle().getKey("/Contents");
+        PageDrawing drawing =
+            draw_page(scanner, contents, resources, wanted[i].redacted ? std::set<QPDFObjGen>{} : annotations[i].unseen,
+                      wanted[i].redacted ? nullptr : carried_glyphs);
+        if (wanted[i].redacted) {
+          draw_appearances(scanner, annotations[i].appearances, resources, drawing);
+          // A glyph that leaves only where a copied page shows its code is no object a box hides.
+          ShownCodes own = page_shown_codes(scanner, contents, resources);
+          for (const Appearance& a : annotations[i].appearances) {
+            add_form_shown_codes(scanner, a.stream, resources, own);
+          }
+          const std::set<QPDFObjGen> left = glyphs_carried_only_where_shown(own, candidates);
+          std::erase_if(drawing.draws, [&](const Draw& d) { return left.count(d.id) > 0; });
+        }
+        drawings[i] = std::move(drawing);
       } catch (const std::exception& e) {
         rethrow_panic(e);
-        mark_unreadable(pages[i], annotations[i], marked);
-        hidden_images.add_unreadable();
       }
     }
 
-    const bool views_show_all = every_view_shows_all(source);
+    // What copied pages draw: only those objects can carry what a box hid.
+    std::set<QPDFObjGen> drawn_by_copies;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (wanted[i].redacted || !drawings[i]) continue;
+      for (const Draw& d : drawings[i]->draws) drawn_by_copies.insert(d.id);
+    }
+    // The engine judges where it is bound; without it nothing a box hid counts as shown.
+    std::optional<EngineJudge> judge;
+    if (pdf::bound_engine()) judge.emplace(source_pdf, source, geometry);
+    std::map<QPDFObjGen, std::vector<Sighting>> marked;
+    HiddenImages hidden_images(source);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!wanted[i].redacted || wanted[i].boxes.empty() || drawn_by_copies.empty()) continue;
+      if (!drawings[i]) {
+        mark_unreadable(pages[i], annotations[i], static_cast<int>(i), marked);
+        hidden_images.add_unreadable();
+        continue;
+      }
+      std::vector<Box> boxes;
+      for (const Rect& r : wanted[i].boxes) boxes.push_back(page_space(r, geometry[i].visible, geometry[i].rotation));
+      hidden_images.add_redacted(*drawings[i], boxes, geometry[i].visible);
+      if (judge) {
+        for (Sighting& h : judge->hidden_on(static_cast<int>(i), *drawings[i], boxes, drawn_by_copies)) {
+          marked[h.id].push_back(std::move(h));
+        }
+      } else {
+        for (const Draw& d : drawings[i]->draws) {
+          if (d.placed && drawn_by_copies.count(d.id))
+            marked[d.id].push_back({d.id, static_cast<int>(i), false, {}, {}});
+        }
+      }
+    }
+
+    DocumentFacts document;
+    document.any_redaction = any_redaction;
+    document.views_show_all = every_view_shows_all(source);
     CopyPlan plan;
     plan.picture.assign(count, false);
     plan.reasons.assign(count, PictureReason::None);
-    std::vector<Box> visible(count, kLetter);
-    std::vector<int> rotation(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
-      if (wanted[i].redacted) continue;
-      visible[i] = visible_box(pages[i]);
-      rotation[i] = page_rotation(pages[i]);
-      PictureReason reason = PictureReason::None;
-      try {
-        const PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"),
-                                              pages[i].getAttribute("/Resources", false), annotations[i].unseen,
-                                              candidates.unreadable ? nullptr : &candidates.glyph_procs);
+      PageFacts facts;
+      facts.redacted = wanted[i].redacted;
+      facts.text_outside = wanted[i].hidden_redacted_text;
+      if (!facts.redacted && drawings[i]) {
+        const PageDrawing& drawing = *drawings[i];
+        facts.text_outside = facts.text_outside || hidden_images.carried_outside(drawing, geometry[i].visible);
         const bool optional = annotations[i].optional || drawing.optional_content;
-        if (optional && (!views_show_all || drawing.optional_not_plain)) {
-          reason = PictureReason::OptionalContent;
-        } else if (!marked.empty() && !shows_every_marked(drawing, marked, visible[i])) {
-          reason = PictureReason::MarkedStream;
-        } else if (wanted[i].hidden_redacted_text || hidden_images.carried_outside(drawing, visible[i])) {
-          reason = PictureReason::TextOutside;
+        facts.optional_content = optional && (!document.views_show_all || drawing.optional_not_plain);
+        facts.hides_marked = !marked.empty() && !facts.optional_content &&
+                             !(judge && judge->shows_all(static_cast<int>(i), drawing, marked));
+        if (!judge && !marked.empty()) {
+          facts.hides_marked = false;
+          for (const Draw& d : drawing.draws) facts.hides_marked = facts.hides_marked || marked.count(d.id) > 0;
         }
-      } catch (const std::exception& e) {
-        rethrow_panic(e);
-        // Nothing can leak from one page to another where nothing is redacted; what a view
-        // hides still must not be carried.
-        if (any_redaction || !views_show_all) reason = PictureReason::UnreadableContent;
       }
-      plan.reasons[i] = reason;
-      plan.picture[i] = reason != PictureReason::None;
+      facts.unreadable = !facts.redacted && !drawings[i];
+      plan.reasons[i] = decide(facts, document);
+      plan.picture[i] = plan.reasons[i] != PictureReason::None;
     }
 
     QPDF clean;
@@ -363,7 +324,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     AllowListCopier copier(clean, scanner, &copied);
     for (std::size_t i = 0; i < count; ++i) {
       if (wanted[i].redacted || plan.picture[i]) continue;
-      const Box& v = visible[i];
+      const Box& v = geometry[i].visible;
       try {
         QPDFObjectHandle page = pages[i].getObjectHandle();
         QPDFObjectHandle form =
@@ -375,7 +336,9 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
         copy.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         copy.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(v.x0, v.y0, v.x1, v.y1)));
-        if (rotation[i] != 0) copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation[i] * 90));
+        if (geometry[i].rotation != 0) {
+          copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry[i].rotation * 90));
+        }
         copy.replaceKey("/Resources", resources);
         copy.replaceKey("/Contents", QPDFObjectHandle::newStream(&clean, "q /Fm0 Do Q\n"));
         clean_pages.addPage(QPDFPageObjectHelper(clean.makeIndirectObject(copy)), false);

@@ -12,6 +12,12 @@ class Panic : public std::runtime_error {
   explicit Panic(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Rethrows `e` when it is a Panic: code that turns a document's faults into an ordinary
+// outcome must not turn a broken invariant of ours into one. Call it inside the catch block.
+inline void rethrow_panic(const std::exception& e) {
+  if (dynamic_cast<const Panic*>(&e)) throw;
+}
+
 // Ends the process for faults after which no state can be trusted (an abandoned lock, no
 // randomness for a fresh state).
 [[noreturn]] void fatal(const std::string& message);

@@ -1,5 +1,7 @@
 #include "produce/stamp_writer.h"
 
+#include "core/panic.h"
+
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -176,6 +178,7 @@ Result<std::string> write_page_stamps(const std::string& pdf, const std::vector<
     writer.write();
     return out;
   } catch (const std::exception& e) {
+    rethrow_panic(e);
     return fail(std::string("The stamps could not be written into the produced document: ") + e.what());
   }
 }

@@ -406,6 +406,149 @@ void add_spread_cases(std::vector<LeakCase>& cases) {
                    PictureReason::TextOutside});
 }
 
+// Ways of hiding on the copied page what the shared form shows under the box, each of which
+// the engine's pixels see whatever the reader makes of it; and what must stay text although a
+// box crosses it.
+void add_engine_judged_cases(std::vector<LeakCase>& cases) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
+  const std::string font_resources = "/Resources << /Font << /F1 8 0 R >> >>";
+  auto with_form = [&](LeakCase c, const std::string& content, const std::string& dict_extra = "") {
+    c.objects[8] = stream(form + font_resources + " " + dict_extra, content);
+    return c;
+  };
+  const std::string secret = shows("SECRETFORM", 72, 400);
+  cases.push_back(with_form(shared_form_case("ColourSetInsideFormThenInherited", "1 1 1 rg /Fs Do " + kVisible,
+                                             Page1::Picture, PictureReason::MarkedStream),
+                            "q 0 0 0 rg Q " + secret));
+  cases.push_back(shared_form_case("FillSetWithoutItsColourSpace", "1 sc /Fs Do 0 sc " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream));
+  cases.push_back(shared_form_case(
+      "PatternKnownByItsName", "/Pattern cs /White scn /Fs Do 0 g " + kVisible, Page1::Picture,
+      PictureReason::MarkedStream, "/Pattern << /White 10 0 R >>",
+      {stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+              "/Resources << >>",
+              "1 1 1 rg 0 0 10 10 re f")}));
+  cases.push_back(with_form(shared_form_case("DashThatDrawsNothing", "[0 1000] 0 d /Fs Do [] 0 d " + kVisible,
+                                             Page1::Picture, PictureReason::MarkedStream),
+                            "1 Tr " + secret));
+  cases.push_back(shared_form_case("InkOnAGroundOfItsColour", "0 0 0 rg 0 380 612 60 re f /Fs Do " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  cases.push_back(with_form(shared_form_case("TextInTheCallersColourOnItsOwnField", "0.5 g /Fs Do 0 g " + kVisible,
+                                             Page1::Picture, PictureReason::MarkedStream),
+                            "q 0.5 g 0 380 612 60 re f Q " + secret));
+  cases.push_back(shared_form_case("NearlyTransparent", "q /Faint gs /Fs Do Q " + kVisible, Page1::Picture,
+                                   PictureReason::MarkedStream, "/ExtGState << /Faint << /ca 0.02 /CA 0.02 >> >>"));
+  cases.push_back(shared_form_case("OneAxisSqueezedToAHairline", "q 100 0 0 0.02 0 0 cm /Fs Do Q " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  cases.push_back(shared_form_case(
+      "GlyphsPaintedOverIt", "/Fs Do 1 g BT /T3 24 Tf 60 392 Td (aaaaaaaaaaaaaaaaaa) Tj ET 0 g " + kVisible,
+      Page1::Picture, PictureReason::MarkedStream, "/Font << /F1 8 0 R /T3 10 0 R >>",
+      {"<< /Type /Font /Subtype /Type3 /FontBBox [0 -300 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+       "/CharProcs << /a 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+       "/LastChar 97 /Widths [1000] >>",
+       stream("", "1000 0 0 -300 1000 1000 d1 0 -300 1000 1300 re f")}));
+  // Squeezed on one axis and stretched on the other: a grid aligned through the object would
+  // make it look the same as under the box.
+  cases.push_back(shared_form_case("SqueezedThenAlignedBack", "q 3 0 0 0.3333333 -150 270 cm /Fs Do Q " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream));
+  // An annotation the viewer shows over the form, which the printed copy would leave out.
+  cases.push_back(shared_form_case(
+      "ViewedCoverThatDoesNotPrint", "/Fs Do " + kVisible, Page1::Picture, PictureReason::MarkedStream, "",
+      {"<< /Type /Annot /Subtype /Square /Rect [0 380 612 440] /F 0 /AP << /N 11 0 R >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 612 60]", "1 1 1 rg 0 0 612 60 re f")}));
+  cases.back().objects[2] = "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R /Annots [10 0 R] >>";
+  // The form takes the font its own resources lack from the page that draws it: on the copied
+  // page a font whose every glyph draws nothing.
+  {
+    std::string names, widths;
+    for (int i = 0; i < 64; ++i) {
+      names += " /n";
+      widths += " 600";
+    }
+    const std::string blank_font =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /n 11 0 R >> /Encoding << /Type /Encoding /Differences [32" +
+        names + "] >> /FirstChar 32 /LastChar 95 /Widths [" + widths + "] >>";
+    cases.push_back(
+        {"NameTakenFromThePage",
+         "SECRETFORM",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+          "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 10 0 R /F2 8 0 R >> /XObject << /Fs 9 0 R >> >> "
+          "/Contents 6 0 R >>",
+          "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 8 0 R >> /XObject << /Fs 9 0 R >> >> "
+          "/Contents 7 0 R >>",
+          "<< >>", stream("", "/Fs Do BT /F2 24 Tf 72 700 Td (VISIBLE) Tj ET"), stream("", "/Fs Do"), kFont,
+          stream(form + "/Resources << /ProcSet [/PDF /Text] >>", secret), blank_font, stream("", "600 0 d0")},
+         Page1::Picture,
+         {},
+         PictureReason::MarkedStream});
+  }
+  // A matrix set in the first stream of the copied page's content stays in force in the second,
+  // which is the redacted page's whole content.
+  cases.push_back({"MatrixFromAnEarlierContentStream",
+                   "SECRETSHARED",
+                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] /Resources 5 0 R >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R 9 0 R] >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>", "<< /Font << /F1 8 0 R >> >>",
+                    stream("", kVisible + " q 0.001 0 0 0.001 0 0 cm"), stream("", shows("SECRETSHARED", 72, 400)),
+                    kFont, stream("", "Q")},
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+
+  // Must stay text: a translucent watermark form whose letters cross the box, a logo with an
+  // opacity mask across the box, and a small icon that lies under the box on the redacted page
+  // and elsewhere on the copied one.
+  cases.push_back(
+      {"TranslucentWatermarkAcrossTheBox",
+       "SECRETBODY",
+       two_pages("/XObject << /Wm 9 0 R >> /ExtGState << /Light << /ca 0.3 /CA 0.3 >> >>",
+                 kVisible + " " + shows("PLAINBODY", 72, 450) + " q /Light gs /Wm Do Q",
+                 shows("SECRETBODY", 100, 300) + " q /Light gs /Wm Do Q",
+                 {stream(form + font_resources, "BT /F1 90 Tf 0.7 0.7 -0.7 0.7 120 150 Tm (WATERMARK) Tj ET")}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"PLAINBODY", "WATERMARK"}});
+  cases.push_back(
+      {"LogoWithAnOpacityMaskAcrossTheBox",
+       "SECRETBODY",
+       two_pages(
+           "/XObject << /Logo 9 0 R >>", kVisible + " q 200 0 0 100 200 350 cm /Logo Do Q",
+           shows("SECRETBODY", 72, 200) + " q 200 0 0 100 200 350 cm /Logo Do Q",
+           {stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                   "/SMask 10 0 R",
+                   std::string("\xC0\x20\x20\x20\x20\xC0\x20\xC0\x20\xC0\xC0\x20", 12)),
+            stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                   std::string("\xFF\x80\x80\xFF", 4))}),
+       Page1::Text,
+       {},
+       PictureReason::None});
+  // A comment without an appearance of its own, which the engine draws by making one.
+  cases.push_back({"CommentWithoutAnAppearance",
+                   "",
+                   two_pages("", kVisible, shows("OTHER", 72, 400),
+                             {"<< /Type /Annot /Subtype /FreeText /Rect [72 500 400 540] /F 4 "
+                              "/Contents (This is a FreeText annotation) /DA (/Helv 12 Tf 0 g) >>"},
+                             "", "/Annots [9 0 R]"),
+                   Page1::Text,
+                   {},
+                   PictureReason::None,
+                   {"FreeText annotation"}});
+  cases.push_back({"SharedIconUnderTheBoxThere",
+                   "SECRETBODY",
+                   two_pages("/XObject << /Icon 9 0 R >> /ExtGState << /Over << /OP true /op true /OPM 1 >> >>",
+                             kVisible + " q 1 0 0 1 400 650 cm /Over gs /Icon Do Q",
+                             shows("SECRETBODY", 72, 200) + " q 1 0 0 1 300 400 cm /Over gs /Icon Do Q",
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 29 29] /Resources << >>",
+                                     "1 0.8 0 rg 0 0 m 14.5 29 l 29 0 l f 0 g 13 6 3 14 re f")}),
+                   Page1::Text,
+                   {},
+                   PictureReason::None});
+}
+
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
 std::vector<LeakCase> leak_cases() {
   std::vector<LeakCase> cases;
@@ -565,6 +708,7 @@ std::vector<LeakCase> leak_cases() {
   add_audit_cases(cases);
   add_font_cases(cases);
   add_spread_cases(cases);
+  add_engine_judged_cases(cases);
   return cases;
 }
 

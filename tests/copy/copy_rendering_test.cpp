@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "copy/copied_pages.h"
 #include "pdf/engine_document.h"
 #include "pdf/page_render.h"
 #include "produce/produce_fixtures.h"
@@ -95,6 +96,10 @@ TEST(CopyRendering, CopiedPagesDrawLikeTheirSources) {
     auto copied = pdf::open_document(report->files.at(0).output);
     ASSERT_TRUE(original.ok() && copied.ok());
     ASSERT_EQ(original->page_count(), copied->page_count());
+    // A page that fell back to a picture would draw like its source too.
+    auto plan = plan_copies(*original, std::vector<bool>(static_cast<std::size_t>(original->page_count()), false));
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_EQ(plan->copied.size(), static_cast<std::size_t>(original->page_count()));
     for (int i = 0; i < original->page_count(); ++i) {
       SCOPED_TRACE(i);
       auto a = pdf::load_page(*original, i);

@@ -133,7 +133,12 @@ TEST_F(PageDrawingTest, SelfDrawingContentEnds) {
   loop.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
   resources_.getKey("/XObject").replaceKey("/L", loop);
   const PageDrawing drawing = draw("/L Do");
-  EXPECT_FALSE(drawing.draws.empty());
+  // Drawn from the page, and met once more inside itself, where it draws nothing: not followed
+  // until the nesting limit.
+  std::size_t loops = 0;
+  for (const Draw& d : drawing.draws) loops += d.id == loop.getObjGen() ? 1 : 0;
+  EXPECT_GE(loops, 1u);
+  EXPECT_LE(loops, 2u);
 }
 
 // The resources a copy carries are the ones the engine looks up for the content.

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "copy/copied_pages.h"
 #include "corpus/corpus_manifest.h"
+#include "corpus/page_texts.h"
 #include "pdf/engine_document.h"
 #include "pdf/pdfium_binding.h"
+#include "support/test_support.h"
 
 namespace qm::test {
 namespace {
@@ -28,6 +32,7 @@ const std::vector<Kept> kKept = {
 
 TEST(CopyDecision, PagesThatNeedNothingAreCopied) {
   ASSERT_TRUE(pdf::init(std::nullopt).ok());
+  TempDir dir;
   for (const Kept& kept : kKept) {
     SCOPED_TRACE(kept.file);
     auto doc = pdf::open_document((corpus_dir() / kept.file).string());
@@ -44,6 +49,20 @@ TEST(CopyDecision, PagesThatNeedNothingAreCopied) {
     for (int i = 0; i < pages; ++i) {
       if (wanted[i].redacted) continue;
       EXPECT_FALSE(plan->picture[i]) << "page " << i + 1 << ": " << copy::picture_reason_text(plan->reasons[i]);
+    }
+    // The clean copy reads as its sources, page for page.
+    if (plan->copied.empty()) continue;
+    const std::filesystem::path clean = dir.path() / ("clean-" + kept.file);
+    std::ofstream(clean, std::ios::binary) << plan->clean_pdf;
+    const int last = plan->copied.back() + 1;
+    const PageTexts source = read_page_texts(corpus_dir() / kept.file, last);
+    const PageTexts copied = read_page_texts(clean, static_cast<int>(plan->copied.size()));
+    ASSERT_TRUE(source.error.empty() && copied.error.empty()) << source.error << copied.error;
+    ASSERT_EQ(copied.pages.size(), plan->copied.size());
+    for (std::size_t k = 0; k < plan->copied.size(); ++k) {
+      const std::size_t from = static_cast<std::size_t>(plan->copied[k]);
+      ASSERT_LT(from, source.pages.size());
+      EXPECT_EQ(text_difference(source.pages[from], copied.pages[k], "", true), "") << "page " << from + 1;
     }
   }
 }

@@ -1,0 +1,68 @@
+#pragma once
+// What boxes hid on the redacted pages, and whether a copied page shows it, asked of the
+// engine: the reader only proposes which objects and where; the engine's pixels judge. An
+// error of the reader can therefore only make a picture, never a leak.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copy/content_scan.h"
+#include "copy/engine_view.h"
+#include "copy/page_drawing.h"
+
+namespace qm::copy {
+
+// Where a page lies on the display.
+struct PageGeometry {
+  Box visible;
+  int rotation = 0;  // quarter turns clockwise
+};
+
+// A part of an object that a box hid on a redacted page.
+struct Sighting {
+  QPDFObjGen id;
+  int page = 0;        // the redacted page
+  bool known = false;  // false: where it lies cannot be told, so no copied page can show it
+  Box region;          // in the redacted page's space
+  Matrix to_page;      // the object's own space to the redacted page's space
+};
+
+class EngineJudge {
+ public:
+  // `source` is the file `parsed` was read from; `geometry` has one entry per page.
+  EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry);
+  ~EngineJudge();
+
+  // Of `drawn` (what redacted page `page` draws, as the reader found it), the sightings of the
+  // objects of `shared` that the engine shows under `boxes` (page space). Objects that cannot
+  // be made to draw nothing are taken as the reader places them.
+  std::vector<Sighting> hidden_on(int page, const PageDrawing& drawn, const std::vector<Box>& boxes,
+                                  const std::set<QPDFObjGen>& shared);
+
+  // Whether copied page `page`, drawing as `drawn`, shows every sighting of `marked` that it
+  // draws. Call after every redacted page was asked.
+  bool shows_all(int page, const PageDrawing& drawn, const std::map<QPDFObjGen, std::vector<Sighting>>& marked);
+
+ private:
+  struct Views;
+  EngineView* view_without(const std::set<QPDFObjGen>& objects);
+  EngineView* original();
+
+  const std::string& source_;
+  QPDF& parsed_;
+  std::vector<PageGeometry> geometry_;
+  std::unique_ptr<Views> views_;
+};
+
+// Whether P draws the object at no smaller scale on either axis than R did: `relative` maps
+// the redacted page's space onto the copied page's.
+bool keeps_scale(const Matrix& relative);
+
+}  // namespace qm::copy
