@@ -173,6 +173,36 @@ TEST_F(CleanCopyFonts, GlyphsAndTextEntriesOnlyTheRedactedPageShowsAreNotReachab
   EXPECT_THAT(dump, Not(HasSubstr("<5A>")));
 }
 
+// A composite font's codes are cut only where their length is known (Identity: two bytes).
+TEST_F(CleanCopyFonts, CompositeFontMapsAreCutOnlyWhereTheCodeLengthIsKnown) {
+  struct FontCase {
+    std::string name;
+    std::string encoding;
+    bool cut;
+  };
+  for (const FontCase& c : {FontCase{"IdentityH", "/Identity-H", true}, FontCase{"IdentityV", "/Identity-V", true},
+                            FontCase{"OtherCMap", "/UniJIS-UCS2-H", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = assemble_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+         "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R >>", "<< /Font << /C0 8 0 R >> >>",
+         stream("", "BT /C0 24 Tf 72 100 Td <0041> Tj ET"), stream("", "BT /C0 24 Tf 72 400 Td <005A0041> Tj ET"),
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Courier /Encoding " + c.encoding +
+             " /DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Courier /CIDSystemInfo << /Registry (Adobe) /Ordering "
+         "(Identity) /Supplement 0 >> /DW 600 >>",
+         stream("",
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0041> <0041> <005A> "
+                "<005A> endbfchar")});
+    std::string dump;
+    const CopyPlan p = plan(pdf, dump);
+    ASSERT_EQ(p.copied, std::vector<int>{0});
+    EXPECT_THAT(dump, HasSubstr("<0041> <0041>"));
+    EXPECT_EQ(dump.find("<005A> <005A>") == std::string::npos, c.cut);
+  }
+}
+
 // A code the encoding gives no glyph name may draw any glyph: the font is carried whole, and
 // a glyph under the box then makes the page that carries it a picture.
 TEST_F(CleanCopyFonts, AFontThatCannotBeCutLeavesOnlyAsAPicture) {
