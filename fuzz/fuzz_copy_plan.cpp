@@ -1,6 +1,7 @@
-// The copy planner on any source file: it returns (never crashes, never hangs) with a
-// decision for every page, copies only pages without redactions, each once and in order, and
-// the clean document it writes opens and holds exactly the copied pages.
+// The copy planner on any source file, with the engine judging what pages show: it returns
+// (never crashes, never hangs) with a decision for every page, copies only pages without
+// redactions, each once and in order, and the clean document it writes opens and holds exactly
+// the copied pages.
 //
 // Input: two bytes choosing the redacted pages (page i is redacted when bit i % 16 of the
 // little-endian mask is set; its top two bits also choose the redaction box of every redacted
@@ -16,6 +17,7 @@
 
 #include "copy/copy_plan.h"
 #include "fuzz_check.h"
+#include "pdf/pdfium_binding.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ long page_count(const std::string& pdf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The engine judges what copied pages show; where it cannot be bound the planner decides
+  // without it, and is fuzzed so.
+  static const bool bound = qm::pdf::init(std::nullopt).ok();
+  (void)bound;
   if (size < 2) return 0;
   const unsigned mask = data[0] | (static_cast<unsigned>(data[1]) << 8);
   const std::string source(reinterpret_cast<const char*>(data) + 2, size - 2);

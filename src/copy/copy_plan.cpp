@@ -74,6 +74,7 @@ bool every_view_shows_all(QPDF& source) {
 struct AnnotationFacts {
   std::vector<Appearance> appearances;  // every appearance of every annotation
   std::set<QPDFObjGen> unseen;          // appearances printed but not shown in the viewer
+  std::vector<Box> unseen_rects;        // where annotations print that the viewer does not show
   bool optional = false;
 };
 
@@ -103,6 +104,7 @@ AnnotationFacts annotation_facts(QPDFPageObjectHelper& page) {
     QPDFObjectHandle flags = annot.getKey("/F");
     const long long f = flags.isInteger() ? flags.getIntValue() : 0;
     const bool printed_unseen = (f & kPrint) && !(f & kHidden) && (f & kNoView);
+    if (printed_unseen) facts.unseen_rects.push_back(rect);
     QPDFObjectHandle ap = annot.getKey("/AP");
     if (!ap.isDictionary()) continue;
     for (const char* key : {"/N", "/R", "/D"}) {
@@ -302,8 +304,9 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         facts.text_outside = facts.text_outside || hidden_images.carried_outside(drawing, geometry[i].visible);
         const bool optional = annotations[i].optional || drawing.optional_content;
         facts.optional_content = optional && (!document.views_show_all || drawing.optional_not_plain);
-        facts.hides_marked = !marked.empty() && !facts.optional_content &&
-                             !(judge && judge->shows_all(static_cast<int>(i), drawing, marked));
+        facts.hides_marked =
+            !marked.empty() && !facts.optional_content &&
+            !(judge && judge->shows_all(static_cast<int>(i), drawing, marked, annotations[i].unseen_rects));
         if (!judge && !marked.empty()) {
           facts.hides_marked = false;
           for (const Draw& d : drawing.draws) facts.hides_marked = facts.hides_marked || marked.count(d.id) > 0;

@@ -66,19 +66,18 @@ std::string rewritten(const std::string& source, const std::set<QPDFObjGen>& obj
 
 bool can_empty(QPDFObjectHandle object) { return object.isStream() && object.isIndirect(); }
 
-std::optional<std::string> emptied_copy(const std::string& source, QPDF& parsed, const std::set<QPDFObjGen>& objects) {
+Emptied emptied_copy(const std::string& source, QPDF& parsed, const std::set<QPDFObjGen>& objects) {
   const std::optional<long long> previous = last_xref(source);
-  if (!previous ||
-      source.compare(static_cast<std::size_t>(std::min<long long>(*previous, source.size())), 4, "xref") != 0) {
-    return rewritten(source, objects);
-  }
   QPDFObjectHandle trailer = parsed.getTrailer();
   QPDFObjectHandle root = trailer.getKey("/Root");
   QPDFObjectHandle size = trailer.getKey("/Size");
-  if (!root.isIndirect() || !size.isInteger()) return std::nullopt;
+  if (!previous || !root.isIndirect() || !size.isInteger() ||
+      source.compare(static_cast<std::size_t>(std::min<long long>(*previous, source.size())), 4, "xref") != 0) {
+    return {rewritten(source, objects), false};
+  }
 
-  std::string out = source;
-  out += "\n";
+  // Offsets count from the start of the source, which the update follows.
+  std::string out = "\n";
   struct Entry {
     QPDFObjGen id;
     std::size_t offset;
@@ -87,12 +86,12 @@ std::optional<std::string> emptied_copy(const std::string& source, QPDF& parsed,
   for (const QPDFObjGen& id : objects) {
     QPDFObjectHandle object = parsed.getObject(id);
     if (!can_empty(object)) continue;
-    entries.push_back({id, out.size()});
+    entries.push_back({id, source.size() + out.size()});
     out += std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " obj\n";
     out += empty_dictionary_text(object);
     out += "\nstream\n\nendstream\nendobj\n";
   }
-  const std::size_t xref = out.size();
+  const std::size_t xref = source.size() + out.size();
   out += "xref\n0 1\n0000000000 65535 f\r\n";
   char line[32];
   for (const Entry& e : entries) {
@@ -105,7 +104,7 @@ std::optional<std::string> emptied_copy(const std::string& source, QPDF& parsed,
   QPDFObjectHandle id = trailer.getKey("/ID");
   if (id.isArray()) out += " /ID " + id.unparse();
   out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return {std::move(out), true};
 }
 
 }  // namespace qm::copy

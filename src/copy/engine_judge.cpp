@@ -7,6 +7,7 @@
 
 #include "copy/emptied_copy.h"
 #include "copy/shown_pixels.h"
+#include "core/panic.h"
 
 namespace qm::copy {
 
@@ -90,13 +91,17 @@ struct EngineJudge::Views {
 };
 
 EngineJudge::EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry)
-    : source_(source), parsed_(parsed), geometry_(std::move(geometry)), views_(std::make_unique<Views>()) {}
+    : source_(source),
+      shared_source_(&source, [](const std::string*) {}),
+      parsed_(parsed),
+      geometry_(std::move(geometry)),
+      views_(std::make_unique<Views>()) {}
 
 EngineJudge::~EngineJudge() = default;
 
 EngineView* EngineJudge::original() {
   if (!views_->original && !views_->original_failed) {
-    Result<EngineView> opened = EngineView::open(source_);
+    Result<EngineView> opened = EngineView::open(std::string(), shared_source_);
     if (opened.ok()) {
       views_->original.emplace(std::move(opened).value());
     } else {
@@ -110,9 +115,15 @@ EngineView* EngineJudge::view_without(const std::set<QPDFObjGen>& objects) {
   for (auto& [set, view] : views_->emptied) {
     if (set == objects) return view.get();
   }
-  std::optional<std::string> bytes = emptied_copy(source_, parsed_, objects);
-  if (!bytes) return nullptr;
-  Result<EngineView> opened = EngineView::open(std::move(*bytes));
+  Emptied emptied;
+  try {
+    emptied = emptied_copy(source_, parsed_, objects);
+  } catch (const std::exception& e) {
+    // Without the document to compare with, nothing can be judged shown.
+    rethrow_panic(e);
+    return nullptr;
+  }
+  Result<EngineView> opened = EngineView::open(std::move(emptied.bytes), emptied.appended ? shared_source_ : nullptr);
   if (!opened.ok()) return nullptr;
   if (views_->emptied.size() >= kViewsKept) views_->emptied.erase(views_->emptied.begin());
   views_->emptied.emplace_back(objects, std::make_unique<EngineView>(std::move(opened).value()));
@@ -217,7 +228,8 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
 }
 
 bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
-                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked) {
+                            const std::map<QPDFObjGen, std::vector<Sighting>>& marked,
+                            const std::vector<Box>& printed_unseen) {
   if (!views_->marked_known) {
     // The same part of one object hidden at the same place on many redacted pages is judged once.
     for (const auto& [id, sightings] : marked) {
@@ -264,7 +276,11 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
         const Matrix relative = back.then(d->to_page);
         Matrix undo;
         if (!keeps_scale(relative) || !relative.inverse(undo)) continue;
-        if (!relative.map(h.region).within(g.visible)) continue;
+        const Box shown_at = relative.map(h.region);
+        if (!shown_at.within(g.visible)) continue;
+        bool printed_over = false;
+        for (const Box& r : printed_unseen) printed_over = printed_over || r.touches(shown_at);
+        if (printed_over) continue;
         const Matrix to_device = undo.then(grid.to_device);
         // Objects marked on the same redacted pages at the same places share their renders.
         char key[256];

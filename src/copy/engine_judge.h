@@ -36,7 +36,8 @@ struct Sighting {
 
 class EngineJudge {
  public:
-  // `source` is the file `parsed` was read from; `geometry` has one entry per page.
+  // `source` is the file `parsed` was read from, which must outlive the judge; `geometry` has
+  // one entry per page.
   EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry);
   ~EngineJudge();
 
@@ -47,8 +48,11 @@ class EngineJudge {
                                   const std::set<QPDFObjGen>& shared);
 
   // Whether copied page `page`, drawing as `drawn`, shows every sighting of `marked` that it
-  // draws. Call after every redacted page was asked.
-  bool shows_all(int page, const PageDrawing& drawn, const std::map<QPDFObjGen, std::vector<Sighting>>& marked);
+  // draws, where no annotation prints that the viewer did not show (`printed_unseen`, page
+  // space): the reviewer never saw what the copy would print there. Call after every redacted
+  // page was asked.
+  bool shows_all(int page, const PageDrawing& drawn, const std::map<QPDFObjGen, std::vector<Sighting>>& marked,
+                 const std::vector<Box>& printed_unseen);
 
  private:
   struct Views;
@@ -56,6 +60,7 @@ class EngineJudge {
   EngineView* original();
 
   const std::string& source_;
+  std::shared_ptr<const std::string> shared_source_;  // the same bytes, lent to the engine
   QPDF& parsed_;
   std::vector<PageGeometry> geometry_;
   std::unique_ptr<Views> views_;

@@ -30,8 +30,8 @@ Matrix page_to_display(const Box& v, int rotation) {
   }
 }
 
-Result<EngineView> EngineView::open(std::string bytes) {
-  QM_TRY(document, pdf::open_memory_document(std::move(bytes)));
+Result<EngineView> EngineView::open(std::string bytes, std::shared_ptr<const std::string> base) {
+  QM_TRY(document, pdf::open_extended_document(std::move(base), std::move(bytes)));
   return EngineView(std::move(document));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ Matrix page_to_display(const Box& visible, int rotation);
 // One document as the engine opened it, with its pages loaded on first use.
 class EngineView {
  public:
-  // Opens `bytes` with the engine. Fails with the engine's text when it cannot.
-  static Result<EngineView> open(std::string bytes);
+  // Opens `bytes` with the engine, or `base` followed by `bytes` when there is a base (which
+  // is not copied). Fails with the engine's text when it cannot.
+  static Result<EngineView> open(std::string bytes, std::shared_ptr<const std::string> base = nullptr);
 
   EngineView(EngineView&&) = default;
   EngineView& operator=(EngineView&&) = delete;

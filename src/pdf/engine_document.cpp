@@ -84,6 +84,8 @@ struct EngineDocument::Owned {
   FPDF_FILEACCESS access{};
   int fd = -1;
   std::string memory;  // the file, for a document opened from memory
+  // For a document read from shared bytes followed by bytes of its own (open_extended_document).
+  std::shared_ptr<const std::string> base;
   std::vector<FPDF_FONT> fonts;
   std::atomic<int> open_pages{0};
 
@@ -113,6 +115,28 @@ struct EngineDocument::Owned {
     form = handle;
   }
 };
+
+namespace {
+
+// Reads a document made of its shared base followed by its own bytes in `memory`.
+int read_extended_block(void* param, unsigned long position, unsigned char* buf, unsigned long size) {
+  const EngineDocument::Owned& owned = *static_cast<const EngineDocument::Owned*>(param);
+  const std::string& base = *owned.base;
+  const std::size_t total = base.size() + owned.memory.size();
+  if (position > total || size > total - position) return 0;
+  std::size_t at = position, left = size;
+  if (at < base.size()) {
+    const std::size_t part = std::min(left, base.size() - at);
+    std::memcpy(buf, base.data() + at, part);
+    buf += part;
+    at += part;
+    left -= part;
+  }
+  if (left > 0) std::memcpy(buf, owned.memory.data() + (at - base.size()), left);
+  return 1;
+}
+
+}  // namespace
 
 EngineDocument::EngineDocument(std::unique_ptr<Owned> owned) : owned_(std::move(owned)) {}
 EngineDocument::EngineDocument(EngineDocument&&) noexcept = default;
@@ -255,6 +279,18 @@ Result<EngineDocument> open_memory_document(std::string bytes) {
   owned->access.m_FileLen = static_cast<unsigned long>(owned->memory.size());
   owned->access.m_GetBlock = &read_memory_block;
   owned->access.m_Param = &owned->memory;
+  QM_TRY_VOID(load_custom(owned.get()));
+  return EngineDocument(std::move(owned));
+}
+
+Result<EngineDocument> open_extended_document(std::shared_ptr<const std::string> base, std::string tail) {
+  if (!base) return open_memory_document(std::move(tail));
+  auto owned = std::make_unique<EngineDocument::Owned>();
+  owned->base = std::move(base);
+  owned->memory = std::move(tail);
+  owned->access.m_FileLen = static_cast<unsigned long>(owned->base->size() + owned->memory.size());
+  owned->access.m_GetBlock = &read_extended_block;
+  owned->access.m_Param = owned.get();
   QM_TRY_VOID(load_custom(owned.get()));
   return EngineDocument(std::move(owned));
 }

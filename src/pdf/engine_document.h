@@ -60,6 +60,7 @@ class EngineDocument {
   explicit EngineDocument(std::unique_ptr<Owned> owned);
   friend Result<EngineDocument> open_document(const std::string& path);
   friend Result<EngineDocument> open_memory_document(std::string bytes);
+  friend Result<EngineDocument> open_extended_document(std::shared_ptr<const std::string> base, std::string tail);
   friend Result<EnginePage> load_page(EngineDocument& document, int index);
   std::unique_ptr<Owned> owned_;
 };
@@ -109,6 +110,10 @@ Result<EngineDocument> open_document(const std::string& path);
 // Opens a PDF held in memory, which the document keeps until it is closed. Fails with the
 // same texts as open_document.
 Result<EngineDocument> open_memory_document(std::string bytes);
+
+// Opens a PDF made of `base` followed by `tail` (an update appended to it), without copying
+// `base`, which documents opened this way share. Fails with the same texts as open_document.
+Result<EngineDocument> open_extended_document(std::shared_ptr<const std::string> base, std::string tail);
 
 // Loads page `index`. Fails with the engine error text: "PageIndexOutOfBounds" when index is
 // not below the page count, the library error "Unknown" when the engine cannot load it.

@@ -20,9 +20,18 @@ namespace {
 std::once_flag g_bind_once;
 const Engine* g_engine = nullptr;  // set once, never cleared; the library is never unloaded
 
+// GCC says a sanitizer is on through these macros, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QM_SANITIZED 1
+#endif
+#endif
+
 int dlopen_flags() {
   int flags = RTLD_LAZY | RTLD_LOCAL;
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__linux__) && !defined(QM_SANITIZED)
   // The engine carries its own FreeType; without deep binding its calls would resolve to the
   // system copy that GTK has loaded. The sanitizers refuse deep binding, and the sanitizer
   // builds have no GTK in the process.

@@ -457,6 +457,13 @@ void add_engine_judged_cases(std::vector<LeakCase>& cases) {
       {"<< /Type /Annot /Subtype /Square /Rect [0 380 612 440] /F 0 /AP << /N 11 0 R >> >>",
        stream("/Type /XObject /Subtype /Form /BBox [0 0 612 60]", "1 1 1 rg 0 0 612 60 re f")}));
   cases.back().objects[2] = "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R /Annots [10 0 R] >>";
+  // An annotation that prints over the form where the viewer showed the reviewer nothing.
+  cases.push_back(shared_form_case(
+      "PrintedOverWhereTheViewerShowedNothing", "/Fs Do " + kVisible, Page1::Picture, PictureReason::MarkedStream, "",
+      {"<< /Type /Annot /Subtype /Stamp /Rect [60 390 300 430] /F 36 /AP << /N 11 0 R >> >>",
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 240 40] /Resources << /Font << /F1 8 0 R >> >>",
+              shows("NOTES", 5, 10))}));
+  cases.back().objects[2] = "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R /Annots [10 0 R] >>";
   // The form takes the font its own resources lack from the page that draws it: on the copied
   // page a font whose every glyph draws nothing.
   {

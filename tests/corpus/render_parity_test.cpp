@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -19,8 +20,10 @@
 #include "corpus/corpus_manifest.h"
 #include "corpus/page_texts.h"
 #include "pdf/engine_document.h"
+#include "pdf/engine_handle.h"
 #include "pdf/page_render.h"
 #include "pdf/pdfium_binding.h"
+#include "pdf/raster_size.h"
 #include "produce/production.h"
 #include "support/test_support.h"
 
@@ -34,9 +37,9 @@ constexpr double kDpi = 50;
 // different pixels is a different page (edges of glyphs may round differently).
 constexpr int kChannelTolerance = 40;
 constexpr double kPixelShare = 0.002;
-// A page with annotations is copied flattened for print, while the viewer also draws
-// annotations that do not print and draws form fields and appearance-less annotations
-// itself: small marks of the page may differ.
+// The source is drawn as the engine prints it, annotations included, which is what the copy
+// carries; form fields the engine draws with appearances of its own making (a check box or a
+// field with none) may still differ in small marks.
 constexpr double kAnnotatedPixelShare = 0.02;
 // The stamp sits in the bottom-right corner of the displayed page (size 10, margin 18).
 constexpr double kStampWidth = 160;
@@ -51,9 +54,42 @@ struct Comparison {
   double share = 0;     // of pixels that differ
 };
 
+// The page as the engine prints it: annotations that print drawn, those that do not left out,
+// as the copy carries them. The same size as render_page_image gives, on white.
+Result<RgbImage> printed_page_image(const pdf::EnginePage& page, int width) {
+  constexpr int kBgra = 4, kAnnotations = 0x01, kReverseByteOrder = 0x10, kPrinting = 0x800;
+  const pdf::Engine& eng = pdf::engine();
+  const int w = pdf::bounded_raster_width(page.width(), page.height(), width);
+  if (w <= 0) return fail("no width");
+  const pdf::RasterSize size = pdf::raster_size(page.width(), page.height(), w);
+  pdf::Bitmap bitmap(eng.FPDFBitmap_CreateEx(size.width, size.height, kBgra, nullptr, 0));
+  if (!bitmap) return fail("no bitmap");
+  eng.FPDFBitmap_FillRect(bitmap.get(), 0, 0, size.width, size.height, 0xFFFFFFFF);
+  eng.FPDF_RenderPageBitmap(bitmap.get(), page.handle(), 0, 0, size.width, size.height, 0,
+                            kAnnotations | kReverseByteOrder | kPrinting);
+  if (pdf::FPDF_FORMHANDLE form = page.form()) {
+    eng.FPDF_FFLDraw(form, bitmap.get(), page.handle(), 0, 0, size.width, size.height, 0,
+                     kAnnotations | kReverseByteOrder | kPrinting);
+  }
+  const auto* buffer = static_cast<const std::uint8_t*>(eng.FPDFBitmap_GetBuffer(bitmap.get()));
+  const int stride = eng.FPDFBitmap_GetStride(bitmap.get());
+  if (!buffer || stride < size.width * 4) return fail("short buffer");
+  RgbImage image;
+  image.width = size.width;
+  image.height = size.height;
+  image.pixels.resize(static_cast<std::size_t>(size.width) * size.height * 3);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      std::memcpy(&image.pixels[(static_cast<std::size_t>(y) * size.width + x) * 3],
+                  buffer + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 3);
+    }
+  }
+  return image;
+}
+
 Comparison compare(pdf::EnginePage& source, pdf::EnginePage& copy) {
   const int width = std::max(1, static_cast<int>(std::lround(source.width() / 72 * kDpi)));
-  auto a = pdf::render_page_image(source, width);
+  auto a = printed_page_image(source, width);
   auto b = pdf::render_page_image(copy, width);
   if (!a.ok() || !b.ok()) return {"not drawn: " + (a.ok() ? "the copy: " + b.error() : "the source: " + a.error())};
   if (a->width != b->width || a->height != b->height) {
