@@ -25,6 +25,12 @@ class ScratchFolder {
 // Binds the PDF engine from its usual places; ends the process when it cannot.
 void bind_engine();
 
+// The process's peak resident memory starts again from what it holds now (Linux keeps one
+// high-water mark per process, reset through /proc/self/clear_refs).
+void reset_peak_memory();
+// The peak resident memory since the last reset, in MiB; 0 when the system does not say.
+double peak_memory_mib();
+
 // One line of ordinary prose, as wide as a letter page between one-inch margins at 9 pt.
 inline constexpr const char16_t* kProseLine =
     u"Lorem ipsum dolor sit amet, consectetur adipiscing elit 0123456789, sed do eiusmod tempor incididunt ut";

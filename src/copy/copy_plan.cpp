@@ -121,8 +121,8 @@ Box visible_box(QPDFPageObjectHelper& page) {
   Box crop = media;
   if (read_box(page.getAttribute("/CropBox", false), crop)) {
     crop = crop.intersected(media);
-    // A crop box that leaves no area is ignored. The engine instead shows such a page with no
-    // area at all, which a copy of the media box does not match.
+    // A crop box that leaves no area is ignored here. The engine shows such a page with no
+    // area at all; the production makes it a page of no area and takes nothing of this copy.
     if (crop.x1 <= crop.x0 || crop.y1 <= crop.y0) crop = media;
   }
   return crop;

@@ -52,15 +52,60 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int create_folder_all(const fs::path& path) {
+  if (path.empty()) return ENOENT;
+  // The system would read the path cut at the NUL byte and make or find another folder.
+  if (path.native().find('\0') != std::string::npos) return EINVAL;
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  struct stat info;
+  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+  if (error != ENOENT) return error;
+  fs::path parent = path.parent_path();
+  if (parent.empty() || parent == path) return error;
+  if (int up = create_folder_all(parent); up != 0) return up;
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  error = errno;
+  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+  return error;
+}
+
+int create_new_folder(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return EINVAL;
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  const fs::path parent = path.parent_path();
+  if (parent.empty() || parent == path) return ENOENT;
+  if (int up = create_folder_all(parent); up != 0) return up;
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
 namespace {
+
+// Bytes made while they are written are gathered into blocks of this size before each
+// system write.
+constexpr std::size_t kWriteBlock = 1 << 20;
 
 // Passing names are unique per process; one left behind by an earlier process may still
 // hold the name, so a taken one is followed by the next.
 constexpr int kTempNameTries = 100;
 
-// Writes, flushes and closes `fd`; the descriptor is closed however it ends.
-Result<void> write_and_flush(int fd, std::string_view bytes) {
-  Result<void> written = write_all(fd, bytes);
+// Writes through `fill`, flushes and closes `fd`; the descriptor is closed however it ends.
+Result<void> write_and_flush(int fd, const std::function<Result<void>(const ByteSink&)>& fill) {
+  std::string block;
+  const ByteSink sink = [fd, &block](std::string_view bytes) -> Result<void> {
+    if (block.size() + bytes.size() < kWriteBlock) {
+      block.append(bytes);
+      return {};
+    }
+    QM_TRY_VOID(write_all(fd, block));
+    block.clear();
+    if (bytes.size() >= kWriteBlock) return write_all(fd, bytes);
+    block.append(bytes);
+    return {};
+  };
+  Result<void> written = fill(sink);
+  if (written.ok()) written = write_all(fd, block);
   // EINVAL: a file that cannot be flushed, which only special files are.
   if (written.ok() && ::fsync(fd) != 0 && errno != EINVAL) written = fail(os_error_text(errno));
   // The close is checked too: some file systems report a failed write only there.
@@ -71,6 +116,11 @@ Result<void> write_and_flush(int fd, std::string_view bytes) {
 }  // namespace
 
 Result<WrittenFile> WrittenFile::write(const std::function<fs::path()>& temp_name, std::string_view bytes) {
+  return write_from(temp_name, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+Result<WrittenFile> WrittenFile::write_from(const std::function<fs::path()>& temp_name,
+                                            const std::function<Result<void>(const ByteSink&)>& fill) {
   int error = EEXIST;
   for (int attempt = 0; attempt < kTempNameTries && error == EEXIST; ++attempt) {
     WrittenFile file(temp_name());
@@ -80,7 +130,7 @@ Result<WrittenFile> WrittenFile::write(const std::function<fs::path()>& temp_nam
       file.temp_.clear();  // not ours to remove
       continue;
     }
-    QM_TRY_VOID(write_and_flush(fd, bytes));
+    QM_TRY_VOID(write_and_flush(fd, fill));
     return file;
   }
   return fail(os_error_text(error));

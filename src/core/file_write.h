@@ -28,6 +28,17 @@ Result<void> write_all(int fd, std::string_view bytes);
 // errno: EEXIST when the name is taken.
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Creates the folder and every missing folder above it (0777 before the file-creation mask);
+// an existing folder is no error. 0, or the errno of the failure.
+int create_folder_all(const std::filesystem::path& path);
+
+// Creates `path` itself as a new folder (missing folders above it too). EEXIST when it is
+// already there, so that two callers never share one folder.
+int create_new_folder(const std::filesystem::path& path);
+
+// Takes the bytes of a file being written, in order; a failure is the write's error text.
+using ByteSink = std::function<Result<void>(std::string_view bytes)>;
+
 // A file whose bytes are all written and flushed to the disk under a passing name in the
 // folder of the name it is to take. Removed when it ends without having taken a name.
 class WrittenFile {
@@ -37,6 +48,12 @@ class WrittenFile {
   // flushes them to the disk and closes it. A failure is the I/O error's text alone and
   // leaves no file behind.
   static Result<WrittenFile> write(const std::function<std::filesystem::path()>& temp_name, std::string_view bytes);
+
+  // The same for bytes made while they are written: `fill` hands them to the sink in order,
+  // and they reach the file in large blocks. A failure of the sink ends the write with its
+  // text; `fill` passes it on, or fails with a text of its own. Either way no file is left.
+  static Result<WrittenFile> write_from(const std::function<std::filesystem::path()>& temp_name,
+                                        const std::function<Result<void>(const ByteSink&)>& fill);
 
   WrittenFile(WrittenFile&& other) noexcept;
   WrittenFile& operator=(WrittenFile&& other) noexcept;

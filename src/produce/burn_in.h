@@ -1,6 +1,7 @@
 #pragma once
 // A source page with redactions, replaced by a picture of itself with the marked areas
-// painted black and the reasons written on them.
+// painted black and the reasons written on them. The engine draws the picture and measures
+// the reasons; the page itself is written by the output document (output_pdf.h).
 
 #include <string>
 #include <vector>
@@ -10,13 +11,18 @@
 #include "pdf/engine_handle.h"
 #include "pdf/page_render.h"
 #include "produce/job.h"
+#include "produce/output_pdf.h"
+#include "produce/stamp.h"
 
 namespace qm::produce {
 
-// The burned page picture: the source page's size in points and its JPEG.
+// The burned page picture: the source page's size in points and its JPEG of the given
+// pixels.
 struct BurnedPicture {
   float width = 0;
   float height = 0;
+  int pixel_width = 0;
+  int pixel_height = 0;
   std::string jpeg;
 };
 
@@ -40,20 +46,14 @@ Result<BurnedPicture> encode_picture(const DrawnPage& drawn);
 Result<BurnedPicture> burned_picture(pdf::EngineDocument& source, int index,
                                      const std::vector<const Redaction*>& redactions, float resolution);
 
-// Puts a page of the picture's size into `output` before page `at` (at the end when `at` is
-// negative), filled by the picture, with each redaction's trimmed reason written in white on
-// its first rectangle when it fits.
-Result<pdf::EnginePage> place_burned_page(pdf::EngineDocument& output, const BurnedPicture& picture,
-                                          const std::vector<const Redaction*>& redactions, pdf::FPDF_FONT bold_font,
-                                          int at = -1);
+// What the output document needs of the picture to write its page.
+PagePicture page_picture(const BurnedPicture& picture);
 
-// Both steps for one page.
-Result<pdf::EnginePage> burn_in_page(pdf::EngineDocument& output, pdf::EngineDocument& source, int index,
-                                     const std::vector<const Redaction*>& redactions, float resolution,
-                                     pdf::FPDF_FONT bold_font);
-
-// A text object of `output` (on no page yet) holding `text` in `font` at `size` points.
-Result<pdf::PageObject> redaction_label_object(pdf::EngineDocument& output, std::string_view text, pdf::FPDF_FONT font,
-                                               float size);
+// Each redaction's trimmed reason, in white on its first rectangle of a burned page of
+// `width` x `height` points, where it fits: laid out and measured by the engine with text
+// objects of `measure` in `bold` (loaded into it), which end with the call.
+Result<std::vector<PlacedStamp>> reason_labels(pdf::EngineDocument& measure, const StampFont& bold,
+                                               const std::vector<const Redaction*>& redactions, float width,
+                                               float height);
 
 }  // namespace qm::produce

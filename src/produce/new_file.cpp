@@ -28,13 +28,18 @@ fs::path passing_name(const fs::path& folder) {
 
 NewFile write_new_file(const fs::path& folder, std::string_view base, std::string_view extension,
                        std::string_view bytes) {
+  return write_new_file(folder, base, extension, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+NewFile write_new_file(const fs::path& folder, std::string_view base, std::string_view extension,
+                       const std::function<Result<void>(const ByteSink&)>& fill) {
   NewFile out{unique_output_path(folder, base, extension), {}};
   // The system would read the path cut at the NUL byte and write another file.
   if (holds_nul(out.path)) {
     out.written = fail(os_error_text(EINVAL));
     return out;
   }
-  Result<WrittenFile> file = WrittenFile::write([&] { return passing_name(folder); }, bytes);
+  Result<WrittenFile> file = WrittenFile::write_from([&] { return passing_name(folder); }, fill);
   if (!file.ok()) {
     out.written = std::move(file).take_error();
     return out;

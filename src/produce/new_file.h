@@ -2,8 +2,10 @@
 // Writing a produced file or log under the first free name of the naming rules.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
+#include "core/file_write.h"
 #include "core/result.h"
 
 namespace qm::produce {
@@ -23,5 +25,10 @@ struct NewFile {
 // no file carries the name.
 NewFile write_new_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
                        std::string_view bytes);
+
+// The same for bytes made while they are written: `fill` hands them to the sink in order (see
+// WrittenFile::write_from); a failure of `fill` is given as its text, like an I/O error's.
+NewFile write_new_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
+                       const std::function<Result<void>(const ByteSink&)>& fill);
 
 }  // namespace qm::produce

@@ -2,8 +2,8 @@
 // Burned page pictures made ahead of the page that needs them. Rendering takes the engine's
 // lock and must happen one page at a time; JPEG encoding does not, so while one picture is
 // being encoded on a worker thread the production thread already draws the next. Pictures
-// are handed out strictly in page order, and every engine call on the output document
-// happens in the same order as without the look-ahead, so the produced bytes are the same.
+// are handed out strictly in page order, and the produced document is assembled in that
+// order whatever the look-ahead, so the produced bytes are the same.
 
 #include <cstddef>
 #include <deque>

@@ -1,10 +1,9 @@
 #include "produce/production.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "copy/copied_pages.h"
 #include "copy/copy_plan.h"
@@ -16,14 +15,16 @@
 #include "pdf/engine_document.h"
 #include "produce/bates.h"
 #include "produce/burn_geometry.h"
+#include "produce/burn_in.h"
 #include "produce/csv_log.h"
-#include "produce/import_copied.h"
+#include "produce/engine_layout.h"
 #include "produce/names.h"
 #include "produce/new_file.h"
+#include "produce/output_pdf.h"
+#include "produce/page_plan.h"
 #include "produce/picture_pipeline.h"
 #include "produce/redaction_log.h"
 #include "produce/stamp.h"
-#include "produce/stamp_writer.h"
 
 namespace qm::produce {
 
@@ -47,45 +48,11 @@ std::string ProduceProgress::to_json() const {
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
-
 std::tm local_now() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return local;
-}
-
-// Creates the folder and every missing folder above it (0777 before the file-creation mask);
-// an existing folder is no error. Gives the errno of the failure, 0 on success.
-int create_folder_all(const fs::path& path) {
-  if (path.empty()) return ENOENT;
-  // The system would read the path cut at the NUL byte and make or find another folder.
-  if (path.native().find('\0') != std::string::npos) return EINVAL;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  int error = errno;
-  struct stat info;
-  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-  if (error != ENOENT) return error;
-  fs::path parent = path.parent_path();
-  if (parent.empty() || parent == path) return error;
-  if (int up = create_folder_all(parent); up != 0) return up;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  error = errno;
-  if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
-  return error;
-}
-
-// Creates `path` itself as a new folder (missing folders above it too). EEXIST when it is
-// already there, so two runs never share one production folder.
-int create_new_folder(const fs::path& path) {
-  if (path.native().find('\0') != std::string::npos) return EINVAL;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  const fs::path parent = path.parent_path();
-  if (parent.empty() || parent == path) return ENOENT;
-  if (int up = create_folder_all(parent); up != 0) return up;
-  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
 struct Run {
@@ -103,128 +70,136 @@ struct Run {
   std::vector<OutFile> files;
 };
 
-// Places the page's number and, when there is one, the legend; they are written into the saved
-// document with the other pages' stamps.
-Result<void> stamp_page(Run& run, pdf::EngineDocument& output, pdf::EnginePage& page, const StampFont& regular,
-                        const StampFont& bold, const std::string& label, std::vector<PlacedStamp>& stamps) {
-  const Bates& bates = run.job.bates;
-  QM_TRY(number, place_stamp(output, page, regular, {label, bates.position, bates.size, bates.margin, kOpaqueBlack}));
-  stamps.push_back(std::move(number));
-  std::string_view legend = trim_unicode(bates.legend);
-  if (legend.empty()) return {};
-  QM_TRY(placed,
-         place_stamp(output, page, bold,
-                     {std::string(legend), mirrored_position(bates.position), bates.size, bates.margin, kOpaqueBlack}));
-  stamps.push_back(std::move(placed));
+// One document being produced: its pages' plan, the engine's layout of what is written on
+// the pages and the document that collects them.
+struct DocumentRun {
+  const JobDoc& doc;
+  pdf::EngineDocument& source;
+  std::vector<PagePlan> pages;
+  EngineLayout layout;
+  OutputPdf output;
+  std::string source_name;
+  int copied = 0;  // pages of the clean copy used so far
+};
+
+// Marks the pages the engine shows with no area. A page whose size the engine cannot tell is
+// left to fail where the production reaches it.
+void mark_pages_without_area(std::vector<PagePlan>& pages, pdf::EngineDocument& source) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    pdf::FS_SIZEF size{};
+    if (pdf::engine().FPDF_GetPageSizeByIndexF(source.handle(), static_cast<int>(i), &size)) {
+      pages[i].no_area = !(size.width > 0 && size.height > 0);
+    }
+  }
+}
+
+// A page that is not burned in: its copy, or a page of no area.
+Result<void> add_unburned_page(Run& run, DocumentRun& d, int index, const PagePlan& page, const std::string& label) {
+  // A source page the engine cannot find ends the production, copied or not: the reviewer
+  // never saw it.
+  pdf::FS_SIZEF size{};
+  if (!pdf::engine().FPDF_GetPageSizeByIndexF(d.source.handle(), index, &size)) {
+    QM_TRY(missing, pdf::load_page(d.source, index));
+  }
+  if (page.no_area) {
+    // Nothing of it is shown, not even its stamp.
+    if (page.in_clean_copy) {
+      d.output.skip_copied_page();
+      ++d.copied;
+    }
+    return d.output.add_page_without_area();
+  }
+  std::vector<PlacedStamp> stamps;
+  if (run.job.bates.enabled) {
+    QM_TRY(placed, d.layout.copied_page_stamps(d.copied, run.job.bates, label));
+    stamps = std::move(placed);
+  }
+  ++d.copied;
+  return d.output.add_copied_page(stamps);
+}
+
+Result<void> add_burned_page(Run& run, DocumentRun& d, const BurnedPicture& picture, const PagePlan& page,
+                             const std::string& label) {
+  QM_TRY(reasons, d.layout.reasons(page.redactions, picture.width, picture.height));
+  std::vector<PlacedStamp> stamps;
+  if (run.job.bates.enabled) {
+    QM_TRY(placed, d.layout.burned_page_stamps(picture.width, picture.height, run.job.bates, label));
+    stamps = std::move(placed);
+  }
+  return d.output.add_burned_page(page_picture(picture), reasons, stamps);
+}
+
+// Writes the assembled document under its name and records it.
+Result<void> write_document(Run& run, DocumentRun& d, std::uint64_t first_number, std::uint32_t produced) {
+  const auto page_count = static_cast<std::uint32_t>(d.pages.size());
+  const std::string first = bates_label(first_number, run.job.bates);
+  // The number of the document's last page; a document of no pages ends where it began.
+  const std::string last = bates_label(produced > 0 ? first_number + (produced - 1) : first_number, run.job.bates);
+  Sha256Builder digest;
+  // A failure of the assembly itself is no failure to write the file and says so alone.
+  std::optional<std::string> unassembled;
+  const NewFile written =
+      write_new_file(run.folder, output_file_name(run.by_bates, first, last, page_count, d.source_name), "pdf",
+                     [&](const ByteSink& sink) {
+                       bool sink_failed = false;
+                       Result<void> assembled = d.output.write([&](std::string_view bytes) -> Result<void> {
+                         digest.add(bytes);
+                         Result<void> put = sink(bytes);
+                         sink_failed = !put.ok();
+                         return put;
+                       });
+                       if (!assembled.ok() && !sink_failed) unassembled = assembled.error();
+                       return assembled;
+                     });
+  if (unassembled) return fail(*unassembled);
+  if (!written.written.ok()) return fail(cannot_write_message(written.path, written.written.error()));
+  ++run.document;
+
+  OutFile file;
+  file.source = d.doc.path;
+  file.output = path_text(written.path);
+  file.first = first;
+  file.last = last;
+  file.pages = page_count;
+  file.redactions = static_cast<std::uint32_t>(d.doc.redactions.size());
+  file.sha256 = hex_digest(digest.finish());
+  file.request = std::string(trim_unicode(d.doc.request));
+  file.description = std::string(trim_unicode(d.doc.description));
+  run.files.push_back(std::move(file));
   return {};
 }
 
 Result<void> produce_document(Run& run, const JobDoc& doc) {
   QM_TRY(source, pdf::open_document(doc.path));
-  QM_TRY(output, pdf::EngineDocument::create());
-  QM_TRY(regular, output.load_standard_font("Helvetica"));
-  QM_TRY(bold, output.load_standard_font("Helvetica-Bold"));
-  const StampFont regular_font{regular, "Helvetica"};
-  const StampFont bold_font{bold, "Helvetica-Bold"};
-  const int page_count = std::max(source.page_count(), 0);
+  std::vector<PagePlan> pages = plan_pages(doc, source.page_count());
+  mark_pages_without_area(pages, source);
+  QM_TRY(copies, copy::plan_copies_for(source, copy_requests(pages)));
+  mark_pictures(pages, copies);
+  // Both read the clean copy where it is, so it stays here until the document is written.
+  QM_TRY(layout, EngineLayout::create(copies.clean_pdf));
+  QM_TRY(output, OutputPdf::start(copies.clean_pdf, run.folder));
+  DocumentRun d{doc, source, std::move(pages), std::move(layout), std::move(output), file_name_text(doc.path)};
+  PicturePipeline pictures(source, pictured_pages(d.pages), run.resolution, run.options.pictures_ahead);
+
   const std::uint64_t first_number = run.number;
-  const std::string source_name = file_name_text(doc.path);
-
-  // The redactions of each page, in list order; those beyond the last page belong to none.
-  std::vector<std::vector<const Redaction*>> by_page(static_cast<std::size_t>(page_count));
-  for (const Redaction& r : doc.redactions) {
-    if (r.page < page_count) by_page[r.page].push_back(&r);
-  }
-  std::vector<bool> has_redactions(by_page.size());
-  std::vector<copy::PageRedactions> page_redactions(by_page.size());
-  for (std::size_t i = 0; i < by_page.size(); ++i) {
-    has_redactions[i] = !by_page[i].empty();
-    page_redactions[i].redacted = has_redactions[i];
-    for (const Redaction* r : by_page[i]) {
-      page_redactions[i].boxes.insert(page_redactions[i].boxes.end(), r->rects.begin(), r->rects.end());
-    }
-  }
-
-  // Pages that copying could make carry what the reviewer did not see are pictures too, with
-  // nothing painted on them.
-  QM_TRY(plan, copy::plan_copies_for(source, std::move(page_redactions)));
-  std::vector<RedactedPage> pictured;
-  for (int i = 0; i < page_count; ++i) {
-    if (has_redactions[i] || plan.picture[i]) pictured.push_back({i, std::move(by_page[i])});
-  }
-  PicturePipeline pictures(source, std::move(pictured), run.resolution, run.options.pictures_ahead);
-
-  // The copied pages come in one import, so that what they share is written once; pictures
-  // are then put between them at their own places.
-  QM_TRY(clean, import_copied_pages(output, plan));
-
-  static const std::vector<const Redaction*> kNone;
   std::uint32_t produced = 0;
-  std::vector<std::vector<PlacedStamp>> stamps(static_cast<std::size_t>(page_count));
-  for (int i = 0; i < page_count; ++i) {
-    const RedactedPage* redactions = pictures.page_at(i);
-    Result<pdf::EnginePage> made = fail("");
-    if (!redactions) {
-      // A source page the engine cannot find ends the production, copied or not: the
-      // reviewer never saw it.
-      pdf::FS_SIZEF size{};
-      if (!pdf::engine().FPDF_GetPageSizeByIndexF(source.handle(), i, &size)) {
-        QM_TRY(missing, pdf::load_page(source, i));
-      }
-      made = pdf::load_page(output, i);
-    } else {
-      Result<BurnedPicture> picture = pictures.next(i);
-      if (!picture.ok()) return std::move(picture).take_error();
-      made = place_burned_page(output, *picture, redactions->redactions, bold, i);
-    }
-    if (!made.ok()) return std::move(made).take_error();
-    pdf::EnginePage page = std::move(made).value();
-
+  for (std::size_t i = 0; i < d.pages.size(); ++i) {
+    const int index = static_cast<int>(i);
+    const PagePlan& page = d.pages[i];
     const std::string label = bates_label(run.number, run.job.bates);
-    if (run.job.bates.enabled) {
-      QM_TRY_VOID(stamp_page(run, output, page, regular_font, bold_font, label, stamps[static_cast<std::size_t>(i)]));
+    if (page.picture) {
+      QM_TRY(picture, pictures.next(index));
+      QM_TRY_VOID(add_burned_page(run, d, picture, page, label));
+    } else {
+      QM_TRY_VOID(add_unburned_page(run, d, index, page, label));
     }
-    add_redaction_log_rows(run.redaction_log, redactions ? redactions->redactions : kNone, label, source_name,
-                           static_cast<std::uint32_t>(i) + 1);
+    add_redaction_log_rows(run.redaction_log, page.redactions, label, d.source_name, static_cast<std::uint32_t>(i) + 1);
     ++run.finished;
     if (run.progress) run.progress({run.document, run.job.docs.size(), run.finished, run.total_pages});
     ++run.number;
     ++produced;
   }
-
-  std::string bytes;
-  QM_TRY_VOID(output.save_copy([&bytes](const std::uint8_t* data, std::size_t size) -> Result<void> {
-    bytes.append(reinterpret_cast<const char*>(data), size);
-    return {};
-  }));
-  if (run.job.bates.enabled && page_count > 0) {
-    QM_TRY(stamped, write_page_stamps(bytes, stamps));
-    bytes = std::move(stamped);
-  }
-
-  const std::string first = bates_label(first_number, run.job.bates);
-  // The number of the document's last page; a document of no pages ends where it began.
-  const std::string last = bates_label(produced > 0 ? first_number + (produced - 1) : first_number, run.job.bates);
-  const NewFile written = write_new_file(
-      run.folder, output_file_name(run.by_bates, first, last, static_cast<std::uint32_t>(page_count), source_name),
-      "pdf", bytes);
-  const fs::path& path = written.path;
-  if (!written.written.ok()) return fail(cannot_write_message(path, written.written.error()));
-  const std::string digest = hex_digest(sha256_digest(bytes));
-  ++run.document;
-
-  OutFile file;
-  file.source = doc.path;
-  file.output = path_text(path);
-  file.first = first;
-  file.last = last;
-  file.pages = static_cast<std::uint32_t>(page_count);
-  file.redactions = static_cast<std::uint32_t>(doc.redactions.size());
-  file.sha256 = digest;
-  file.request = std::string(trim_unicode(doc.request));
-  file.description = std::string(trim_unicode(doc.description));
-  run.files.push_back(std::move(file));
-  return {};
+  return write_document(run, d, first_number, produced);
 }
 
 std::string production_log(const std::vector<OutFile>& files) {

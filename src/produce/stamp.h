@@ -1,8 +1,8 @@
 #pragma once
-// One line of text stamped onto a page being built: a Bates number or the legend. The engine
-// places it on the page; the line is written into the saved document afterwards (see
-// stamp_writer.h), so that stamping a page never makes the engine rewrite the page's content,
-// whose cost grows with the whole document.
+// One line of text stamped onto a page being produced: a Bates number or the legend. The
+// engine places it on a page of the same box and turn; the line is written into the produced
+// document by qpdf (see stamp_writer.h), so that stamping a page never makes the engine
+// rewrite a page's content, whose cost grows with the whole document.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ struct StampParams {
   std::uint32_t colour = 0xFF000000;  // red in the lowest byte, then green, blue, alpha
 };
 
-// A standard font loaded into the output document: the engine's handle measures the text, the
+// A standard font loaded into an engine document: the engine's handle measures the text, the
 // name is the one the written stamp refers to.
 struct StampFont {
   pdf::FPDF_FONT handle = nullptr;
@@ -38,7 +38,9 @@ struct PlacedStamp {
 };
 
 // Places the line at its position on the page as displayed, turned with the page's rotation
-// so that it reads left to right. Leaves the page as it was.
+// so that it reads left to right. The text is measured with a text object of `document`, into
+// which `font` was loaded; `page`, which may belong to another document, gives the box and the
+// turn. Leaves the page as it was.
 Result<PlacedStamp> place_stamp(pdf::EngineDocument& document, pdf::EnginePage& page, const StampFont& font,
                                 const StampParams& stamp);
 

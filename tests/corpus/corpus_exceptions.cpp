@@ -90,11 +90,7 @@ std::optional<std::string> why_text_not_read(const std::string& file) {
 }
 
 std::optional<std::string> known_copy_fault(const std::string& file, int page) {
-  static const std::map<std::pair<std::string, int>, std::string> faults = {
-      {{"pdfjs-boundingBox_invalid.pdf", 2},
-       "its crop box touches the media box only at a corner: the engine shows the page with no area, the copy "
-       "shows the whole media box"},
-  };
+  static const std::map<std::pair<std::string, int>, std::string> faults = {};
   const auto it = faults.find({file, page});
   if (it == faults.end()) return std::nullopt;
   return it->second;

@@ -216,8 +216,16 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
     bool annotated = false, within_annotation_bounds = false, drawn = false;
     auto a = pdf::load_page(*source, i);
     auto b = pdf::load_page(*produced, i);
+    auto no_area = [](const pdf::EnginePage& page) { return !(page.width() > 0 && page.height() > 0); };
     if (!a.ok() || !b.ok()) {
       difference = "not loaded: " + (a.ok() ? "the copy: " + b.error() : "the source: " + a.error());
+    } else if (no_area(*a) || no_area(*b)) {
+      // Nothing of a page of no area is drawn or read: its copy must have none either.
+      if (!no_area(*a) || !no_area(*b)) {
+        std::ostringstream sizes;
+        sizes << a->width() << " x " << a->height() << " points, the copy " << b->width() << " x " << b->height();
+        difference = sizes.str();
+      }
     } else if (std::abs(a->width() - b->width()) > kSizeTolerance ||
                std::abs(a->height() - b->height()) > kSizeTolerance) {
       std::ostringstream sizes;

@@ -10,7 +10,8 @@
 #include "core/jpeg.h"
 #include "core/text.h"
 #include "pdf/page_render.h"
-#include "produce/import_copied.h"
+#include "produce/engine_layout.h"
+#include "produce/output_pdf.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -33,26 +34,34 @@ class BurnIn : public ::testing::Test {
     return std::move(opened).value();
   }
 
-  // Burns one page into a new document and saves it; gives the saved path.
-  fs::path burn(pdf::EngineDocument& source, const std::vector<Redaction>& redactions, float dpi = 200) {
-    auto output = pdf::EngineDocument::create();
-    EXPECT_TRUE(output.ok());
-    auto bold = output->load_standard_font("Helvetica-Bold");
-    EXPECT_TRUE(bold.ok());
-    std::vector<const Redaction*> list;
-    for (const Redaction& r : redactions) list.push_back(&r);
-    {
-      auto page = burn_in_page(*output, source, 0, list, dpi, *bold);
-      EXPECT_TRUE(page.ok()) << page.error();
-    }
-    fs::path path = dir_ / ("burned" + std::to_string(++outputs_) + ".pdf");
-    std::ofstream out(path, std::ios::binary);
-    auto saved = output->save_copy([&](const std::uint8_t* d, std::size_t n) -> Result<void> {
-      out.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
+  // Writes the document to a new file of the test's folder; gives its path.
+  fs::path save(OutputPdf& output, const std::string& name) {
+    std::string bytes;
+    auto written = output.write([&](std::string_view b) -> Result<void> {
+      bytes.append(b);
       return {};
     });
-    EXPECT_TRUE(saved.ok());
+    EXPECT_TRUE(written.ok()) << written.error();
+    fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
     return path;
+  }
+
+  // Burns one page into a new document, as a production writes it; gives the saved path.
+  fs::path burn(pdf::EngineDocument& source, const std::vector<Redaction>& redactions, float dpi = 200) {
+    static const std::string kNoCopies;
+    std::vector<const Redaction*> list;
+    for (const Redaction& r : redactions) list.push_back(&r);
+    auto picture = burned_picture(source, 0, list, dpi);
+    EXPECT_TRUE(picture.ok()) << picture.error();
+    auto layout = EngineLayout::create(kNoCopies);
+    EXPECT_TRUE(layout.ok());
+    auto labels = layout->reasons(list, picture->width, picture->height);
+    EXPECT_TRUE(labels.ok()) << labels.error();
+    auto output = OutputPdf::start(kNoCopies, dir_.path());
+    EXPECT_TRUE(output.ok()) << output.error();
+    EXPECT_TRUE(output->add_burned_page(page_picture(*picture), *labels, {}).ok());
+    return save(*output, "burned" + std::to_string(++outputs_) + ".pdf");
   }
 
   test::TempDir dir_;
@@ -245,24 +254,10 @@ TEST_F(BurnIn, CopiedPageKeepsAppearancesButLosesEveryAnnotation) {
   auto plan = copy::plan_copies(source, {false});
   ASSERT_TRUE(plan.ok()) << plan.error();
   ASSERT_EQ(plan->copied, std::vector<int>{0});
-  auto output = pdf::EngineDocument::create();
-  ASSERT_TRUE(output.ok());
-  auto clean = import_copied_pages(*output, *plan);
-  ASSERT_TRUE(clean.ok()) << clean.error();
-  {
-    auto copied = pdf::load_page(*output, 0);
-    ASSERT_TRUE(copied.ok()) << copied.error();
-    EXPECT_EQ(pdf::engine().FPDFPage_GetAnnotCount(copied->handle()), 0);
-  }
-  fs::path out = dir_ / "copied.pdf";
-  {
-    std::ofstream file(out, std::ios::binary);
-    auto saved = output->save_copy([&](const std::uint8_t* d, std::size_t n) -> Result<void> {
-      file.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
-      return {};
-    });
-    ASSERT_TRUE(saved.ok());
-  }
+  auto output = OutputPdf::start(plan->clean_pdf, dir_.path());
+  ASSERT_TRUE(output.ok()) << output.error();
+  ASSERT_TRUE(output->add_copied_page({}).ok());
+  fs::path out = save(*output, "copied.pdf");
   EXPECT_EQ(test::engine_annotation_counts(out), std::vector<int>{0});
   EXPECT_THAT(test::engine_page_texts(out)[0], HasSubstr("Plain copied words"));
   std::string dump = test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out.string()) + " -");

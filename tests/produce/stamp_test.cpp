@@ -6,8 +6,7 @@
 #include <fstream>
 
 #include "copy/copied_pages.h"
-#include "produce/import_copied.h"
-#include "produce/stamp_writer.h"
+#include "produce/output_pdf.h"
 #include "produce_fixtures.h"
 #include "support/test_support.h"
 
@@ -33,30 +32,32 @@ class Stamp : public ::testing::Test {
     auto plan = copy::plan_copies(*source, {false});
     EXPECT_TRUE(plan.ok());
     EXPECT_EQ(plan->copied, std::vector<int>{0});
-    auto output = pdf::EngineDocument::create();
-    EXPECT_TRUE(output.ok());
-    auto font = output->load_standard_font("Helvetica");
+    auto scratch = pdf::EngineDocument::create();
+    EXPECT_TRUE(scratch.ok());
+    auto font = scratch->load_standard_font("Helvetica");
     EXPECT_TRUE(font.ok());
-    auto clean = import_copied_pages(*output, *plan);
+    auto clean = pdf::open_memory_document(plan->clean_pdf);
     EXPECT_TRUE(clean.ok());
-    std::vector<std::vector<PlacedStamp>> stamps(1);
+    std::vector<PlacedStamp> stamps;
     {
-      auto copied = pdf::load_page(*output, 0);
+      auto copied = pdf::load_page(*clean, 0);
       EXPECT_TRUE(copied.ok());
-      auto placed = place_stamp(*output, *copied, {*font, "Helvetica"}, {text, position, 10, 18, 0xFF000000});
+      auto placed = place_stamp(*scratch, *copied, {*font, "Helvetica"}, {text, position, 10, 18, 0xFF000000});
       EXPECT_TRUE(placed.ok()) << placed.error();
-      if (placed.ok()) stamps[0].push_back(*placed);
+      if (placed.ok()) stamps.push_back(*placed);
     }
-    std::string bytes;
-    auto saved = output->save_copy([&](const std::uint8_t* d, std::size_t n) -> Result<void> {
-      bytes.append(reinterpret_cast<const char*>(d), n);
-      return {};
-    });
-    EXPECT_TRUE(saved.ok());
-    auto written = write_page_stamps(bytes, stamps);
-    EXPECT_TRUE(written.ok()) << written.error();
+    auto output = OutputPdf::start(plan->clean_pdf, dir_.path());
+    EXPECT_TRUE(output.ok());
+    EXPECT_TRUE(output->add_copied_page(stamps).ok());
+    std::string written;
+    EXPECT_TRUE(output
+                    ->write([&](std::string_view bytes) -> Result<void> {
+                      written.append(bytes);
+                      return {};
+                    })
+                    .ok());
     fs::path out = dir_ / ("stamped" + std::to_string(files_) + ".pdf");
-    if (written.ok()) std::ofstream(out, std::ios::binary) << *written;
+    std::ofstream(out, std::ios::binary) << written;
     return out;
   }
 

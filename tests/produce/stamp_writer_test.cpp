@@ -4,6 +4,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <fstream>
 
 #include "produce_fixtures.h"
 #include "support/raw_pdf.h"
@@ -40,6 +43,20 @@ PlacedStamp stamp(const std::string& font, const std::string& codes, float x) {
   return s;
 }
 
+// `pdf` with each page's stamps added, as written by qpdf.
+std::string with_stamps(const std::string& pdf, const std::vector<std::vector<PlacedStamp>>& stamps) {
+  QPDF doc;
+  doc.processMemoryFile("unstamped", pdf.data(), pdf.size());
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+  StampResources resources(doc);
+  for (std::size_t i = 0; i < pages.size(); ++i) resources.add_to(pages[i], stamps.at(i));
+  QPDFWriter writer(doc);
+  writer.setOutputMemory();
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 class StampWriter : public ::testing::Test {
  protected:
   test::TempDir dir_;
@@ -48,10 +65,9 @@ class StampWriter : public ::testing::Test {
 TEST_F(StampWriter, AddsEachPagesStampsWithFontsSharedAndLeavesSharedResourcesAlone) {
   const std::vector<std::vector<PlacedStamp>> stamps = {
       {stamp("Helvetica", "QM1", 200), stamp("Helvetica-Bold", "LEGEND", 20)}, {}, {stamp("Helvetica", "QM3", 200)}};
-  auto written = write_page_stamps(three_pages(), stamps);
-  ASSERT_TRUE(written.ok()) << written.error();
+  const std::string written = with_stamps(three_pages(), stamps);
   const fs::path out = dir_.path() / "stamped.pdf";
-  std::ofstream(out, std::ios::binary) << *written;
+  std::ofstream(out, std::ios::binary) << written;
 
   const std::vector<std::vector<std::string>> words = {
       {"ORIGINAL", "LEGEND", "QM1"}, {"ORIGINAL"}, {"ORIGINAL", "QM3"}};
@@ -65,7 +81,7 @@ TEST_F(StampWriter, AddsEachPagesStampsWithFontsSharedAndLeavesSharedResourcesAl
   }
 
   QPDF pdf;
-  pdf.processMemoryFile("stamped", written->data(), written->size());
+  pdf.processMemoryFile("stamped", written.data(), written.size());
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
   auto fonts = [&](int i) { return pages[i].getAttribute("/Resources", false).getKey("/Font"); };
   // The name already taken keeps its font; the page that got no stamp keeps its resources.
@@ -77,13 +93,6 @@ TEST_F(StampWriter, AddsEachPagesStampsWithFontsSharedAndLeavesSharedResourcesAl
   EXPECT_EQ(fonts(0).getKey("/QMF3").getKey("/BaseFont").getName(), "/Helvetica-Bold");
   // One Helvetica for the whole document.
   EXPECT_EQ(fonts(2).getKey("/QMF2").getObjGen(), regular.getObjGen());
-}
-
-TEST_F(StampWriter, APageCountThatDiffersIsAnError) {
-  auto written = write_page_stamps(three_pages(), {{stamp("Helvetica", "QM1", 200)}});
-  ASSERT_FALSE(written.ok());
-  auto unreadable = write_page_stamps("not a pdf", {});
-  EXPECT_FALSE(unreadable.ok());
 }
 
 }  // namespace
