@@ -32,7 +32,7 @@ enum class PictureReason {
   None,
   MarkedStream,       // draws a stream a box hides on a redacted page, not shown whole
   OptionalContent,    // its layers cannot be copied as the view shows them
-  TextOutside,        // carries, outside its visible box, words a box hides on a redacted page
+  TextOutside,        // carries, outside its visible box, text or an image a box hides on a redacted page
   UnreadableContent,  // its content cannot be read the engine's way
   CopyFailed,         // the clean copy of the page could not be made
 };

@@ -210,6 +210,10 @@ std::string identity(QPDFObjectHandle object) {
   return object.unparse();
 }
 
+std::string identity_or_none(QPDFObjectHandle object) {
+  return object.isInitialized() && !object.isNull() ? identity(object) : std::string();
+}
+
 // What the named resources of a stream resolve to: streams drawn with different resources
 // under the same names draw different things.
 std::string resources_identity(QPDFObjectHandle resources, const ResourceNames& names) {
@@ -227,8 +231,9 @@ std::string resources_identity(QPDFObjectHandle resources, const ResourceNames& 
 
 class Walker {
  public:
-  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen)
-      : scanner_(scanner), out_(out), unseen_(unseen) {}
+  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen,
+         const std::set<QPDFObjGen>* glyphs = nullptr)
+      : scanner_(scanner), out_(out), unseen_(unseen), glyphs_(glyphs) {}
 
   void page(QPDFObjectHandle contents, QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> parts;
@@ -341,7 +346,7 @@ class Walker {
       QPDFObjectHandle procs = dict.getKey("/CharProcs");
       if (procs.isDictionary()) {
         for (auto& [glyph, proc] : procs.ditems()) {
-          if (!proc.isStream()) continue;
+          if (!proc.isStream() || (glyphs_ && !glyphs_->count(proc.getObjGen()))) continue;
           open_draw(proc, "", false);
           nested(proc, resources, depth);
         }
@@ -552,10 +557,24 @@ class Walker {
     }
   }
 
+  // A number for each resources dictionary met on the page.
+  std::size_t resources_number(QPDFObjectHandle resources) {
+    for (std::size_t i = 0; i < resources_seen_.size(); ++i) {
+      if (resources_seen_[i].isSameObjectAs(resources)) return i;
+    }
+    resources_seen_.push_back(resources);
+    return resources_seen_.size() - 1;
+  }
+
   void show_text(const Frame& frame, int depth) {
     if (gs_.type3.isDictionary()) {
-      // Where each glyph lands is not followed: every glyph procedure lands anywhere.
-      follow(frame, gs_.type3, depth, Mode::Unplaced);
+      // Where each glyph lands is not followed: every glyph procedure lands anywhere. Text
+      // shown again with the same font, state and resources draws the same glyphs alike.
+      const Matrix& m = gs_.ctm;
+      std::string again = identity(gs_.type3) + "|" + std::to_string(resources_number(frame.resources)) + "|" +
+                          gs_.inherited() + "|" + std::to_string(not_plain_) + "|" + identity_or_none(gs_.fill_pattern);
+      for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) again += "|" + std::to_string(v);
+      if (type3_followed_.insert(again).second) follow(frame, gs_.type3, depth, Mode::Unplaced);
       paint(Box{}, false);
     }
     if (gs_.text_paints() && gs_.fill_pattern.isInitialized() && !gs_.fill_pattern.isNull()) {
@@ -839,6 +858,9 @@ class Walker {
   ContentScanner& scanner_;
   PageDrawing& out_;
   const std::set<QPDFObjGen>& unseen_;
+  const std::set<QPDFObjGen>* glyphs_;
+  std::set<std::string> type3_followed_;
+  std::vector<QPDFObjectHandle> resources_seen_;
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
@@ -873,9 +895,9 @@ void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into) {
 }
 
 PageDrawing draw_page(ContentScanner& scanner, QPDFObjectHandle contents, QPDFObjectHandle resources,
-                      const std::set<QPDFObjGen>& unseen) {
+                      const std::set<QPDFObjGen>& unseen, const std::set<QPDFObjGen>* glyphs) {
   PageDrawing out;
-  Walker(scanner, out, unseen).page(contents, resources);
+  Walker(scanner, out, unseen, glyphs).page(contents, resources);
   return out;
 }
 

@@ -175,21 +175,22 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
   // G: streams drawn other than as forms and images.
   {
     std::vector<std::string> t3 = type3_objects("/Resources << /Font << /F1 8 0 R >> >>");
+    // The copy carries only the glyphs copied pages show: the glyph under the box stays behind.
     cases.push_back({"Type3GlyphShownOnlyUnderTheBox",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (a) Tj ET",
                                "BT /T3 24 Tf 72 400 Td (s) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
     cases.push_back({"Type3ChosenThroughGraphicsState",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >> /ExtGState << /G3 << /Font [10 0 R 24] >> >>",
                                kVisible + " /G3 gs BT 72 100 Td (a) Tj ET", "BT /T3 24 Tf 72 400 Td (s) Tj ET",
                                {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
   }
   cases.push_back(
       {"ShadingAcrossSpread",
@@ -321,6 +322,88 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        {},
        PictureReason::None,
        {"REPEATED"}});
+}
+
+std::string utf16_hex(const std::string& text) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof buf, "00%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+// Fonts shared by the copied and the redacted page, cut down to what copied pages show.
+void add_font_cases(std::vector<LeakCase>& cases) {
+  // A bitmap font as old TeX output has it: each glyph an image mask. Page 2 shows under its
+  // box the glyphs page 1 shows, and one (its bits spell SECRETBITS) that page 1 does not.
+  auto bitmap = [](const std::string& bits) {
+    return stream("", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H " +
+                          std::to_string(bits.size()) + " /BPC 1 /D [1 0] ID " + bits + " EI Q");
+  };
+  cases.push_back(
+      {"Type3BitmapFontOnBothPages",
+       "SECRETBITS",
+       two_pages("/Font << /F1 8 0 R /T3 9 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (ab) Tj ET",
+                 "BT /T3 24 Tf 72 400 Td (abc) Tj ET",
+                 {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 10 0 R /b 11 0 R /c 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a "
+                  "/b /c] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>",
+                  bitmap("\x18\x3C\x66\x7E"), bitmap("\x60\x7C\x66\x7C"), bitmap("SECRETBITS")}),
+       Page1::Text,
+       {},
+       PictureReason::None});
+  // A shared font's /ToUnicode maps a code only page 2 shows to SECRETMAP.
+  cases.push_back(
+      {"ToUnicodeEntryOnlyTheRedactedPageShows",
+       "SECRETMAP",
+       two_pages("/Font << /F1 8 0 R /F2 9 0 R >>", kVisible + " BT /F2 24 Tf 72 100 Td (A) Tj ET",
+                 "BT /F2 24 Tf 72 400 Td (ZA) Tj ET",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode 10 0 R >>",
+                  stream("",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                         "<00> <FF> endcodespacerange 2 beginbfchar <41> <" +
+                             utf16_hex("KEPT") + "> <5A> <" + utf16_hex("SECRETMAP") +
+                             "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end")}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"KEPT"}});
+}
+
+// Spreads: each page carries text or pictures of the other half, outside its visible box.
+void add_spread_cases(std::vector<LeakCase>& cases) {
+  const std::string left = "/CropBox [0 0 612 792]", right = "/CropBox [612 0 1224 792]", wide = "[0 0 1224 792]";
+  // A phone number written in pairs: no word of it is three characters long.
+  const std::string phone = "BT /F1 24 Tf 700 400 Td (55) Tj 40 0 Td (12) Tj 40 0 Td (34) Tj 40 0 Td (56) Tj ET";
+  cases.push_back({"PhoneNumberInPairsOnTheHiddenHalf",
+                   "55 12 34 56",
+                   two_pages("", kVisible + " " + phone, kVisible + " " + phone, {}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+  // A line runs past the margin with a word that a box covers elsewhere, and that the copied
+  // page prints plainly too.
+  cases.push_back(
+      {"LineOverhangingTheMarginWithACommonWord",
+       "",
+       two_pages("", kVisible + " " + shows("the plot thickens", 72, 500) + " " + shows("see plot", 570, 300),
+                 shows("use the plot command", 100, 400), {}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"thickens"}});
+  // Each half draws its own copy of the picture on the right half, which page 2's box covers.
+  const std::string image = stream(
+      "/Type /XObject /Subtype /Image /Width 11 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "SECRETIMAGE");
+  cases.push_back({"ImageOnTheHiddenHalf",
+                   "SECRETIMAGE",
+                   two_pages("/XObject << /Ia 9 0 R /Ib 10 0 R >>", kVisible + " q 200 0 0 100 700 350 cm /Ia Do Q",
+                             "q 200 0 0 100 700 350 cm /Ib Do Q", {image, image}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
 }
 
 // Ways of hiding on the copied page what the shared form shows under the box, each of which
@@ -713,6 +796,8 @@ std::vector<LeakCase> leak_cases() {
        {},
        PictureReason::UnreadableContent});
   add_audit_cases(cases);
+  add_font_cases(cases);
+  add_spread_cases(cases);
   add_engine_judged_cases(cases);
   add_layer_cases(cases);
   return cases;
@@ -801,8 +886,9 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
       EXPECT_THAT(test::run_output("pdftotext " + test::shell_quote(out.string()) + " -"), Not(HasSubstr(c.secret)));
       const std::string dump =
           test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out.string()) + " -");
-      for (const std::string& form :
-           {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true), utf16(c.secret, false)}) {
+      const std::string wide = utf16_hex(c.secret);
+      for (const std::string& form : {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true),
+                                      utf16(c.secret, false), wide, hex_of(utf16(c.secret, true), false)}) {
         EXPECT_THAT(dump, Not(HasSubstr(form)));
       }
     }
