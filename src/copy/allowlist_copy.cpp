@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "copy/to_unicode.h"
+#include "core/panic.h"
+
 namespace qm::copy {
 
 namespace {
@@ -274,20 +277,77 @@ void AllowListCopier::fill(QPDFObjectHandle source, QPDFObjectHandle target, Kin
   auto put = [&](const std::string& key, QPDFObjectHandle value) {
     if (value.isInitialized() && !value.isNull()) to.replaceKey(key, value);
   };
+  const bool type3 = kind == Kind::Font && from.getKey("/Subtype").isNameAndEquals("/Type3");
   for (const auto& [key, value_kind] : keys_of(kind)) {
-    if (from.hasKey(key)) put(key, copy(from.getKey(key), value_kind, inherited, depth + 1));
+    if (!from.hasKey(key)) continue;
+    if (type3 && key == std::string("/CharProcs")) continue;
+    if (kind == Kind::Font && key == std::string("/ToUnicode")) {
+      put(key, to_unicode(source, from.getKey(key), inherited, depth));
+      continue;
+    }
+    put(key, copy(from.getKey(key), value_kind, inherited, depth + 1));
   }
-  if (kind == Kind::Colorants || kind == Kind::CharProcs) {
-    const Kind each = kind == Kind::Colorants ? Kind::ColorSpace : Kind::RawStream;
-    for (auto& [key, value] : from.ditems()) put(key, copy(value, each, inherited, depth + 1));
+  if (kind == Kind::Colorants) {
+    for (auto& [key, value] : from.ditems()) put(key, copy(value, Kind::ColorSpace, inherited, depth + 1));
   }
-  const bool draws = kind == Kind::Form || (kind == Kind::Pattern && source.isStream()) ||
-                     (kind == Kind::Font && from.getKey("/Subtype").isNameAndEquals("/Type3"));
-  if (draws) {
+  if (type3) fill_type3(source, target, inherited, depth);
+  if (kind == Kind::Form || (kind == Kind::Pattern && source.isStream())) {
     QPDFObjectHandle resources = own_or_inherited_resources(source, inherited);
-    const ResourceNames names = kind == Kind::Font ? scanner_.names_of_type3(source) : scanner_.names_of(source);
-    put("/Resources", pruned_resources(resources, names, depth + 1));
+    put("/Resources", pruned_resources(resources, scanner_.names_of(source), depth + 1));
   }
+}
+
+bool AllowListCopier::carried_glyphs(QPDFObjectHandle font, std::set<std::string>& names) const {
+  if (!shown_ || shown_->unreadable) return false;
+  const FontUse* use = shown_->use_of(font);
+  if (!use) return true;
+  return type3_glyph_names(font, use->codes, names);
+}
+
+// Only the glyph procedures of codes shown are carried, and only the resources they use: a
+// glyph that only a box showed, and what it draws, must not be reachable from the copy.
+void AllowListCopier::fill_type3(QPDFObjectHandle font, QPDFObjectHandle target, QPDFObjectHandle inherited,
+                                 int depth) {
+  QPDFObjectHandle procs = font.getKey("/CharProcs");
+  std::set<std::string> names;
+  const bool some = carried_glyphs(font, names);
+  QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+  ResourceNames used;
+  if (procs.isDictionary()) {
+    for (auto& [name, proc] : procs.ditems()) {
+      if (some && !names.count(name)) continue;
+      QPDFObjectHandle copied = copy(proc, Kind::RawStream, inherited, depth + 1);
+      if (copied.isNull()) continue;
+      kept.replaceKey(name, copied);
+      if (proc.isStream()) used.add_all(scanner_.names_of(proc));
+    }
+  }
+  target.replaceKey("/CharProcs", kept);
+  target.replaceKey("/Resources", pruned_resources(own_or_inherited_resources(font, inherited), used, depth + 1));
+}
+
+// The map keeps only the entries of codes shown. A composite font whose CMap is not Identity
+// has codes of a length only its CMap tells, which is not read here: its map is carried whole.
+QPDFObjectHandle AllowListCopier::to_unicode(QPDFObjectHandle font, QPDFObjectHandle map, QPDFObjectHandle inherited,
+                                             int depth) {
+  const int code_bytes = known_code_bytes(font);
+  if (!shown_ || shown_->unreadable || code_bytes == 0 || !map.isStream()) {
+    return copy(map, Kind::Encoding, inherited, depth + 1);
+  }
+  std::string text;
+  try {
+    text = buffer_text(map.getStreamData(qpdf_dl_generalized));
+  } catch (const Panic&) {
+    throw;
+  } catch (const std::exception&) {
+    // A map that cannot be decoded gives no text; the page keeps its glyphs.
+    return QPDFObjectHandle::newNull();
+  }
+  static const std::set<std::uint32_t> none;
+  const FontUse* use = shown_->use_of(font);
+  if (budget_ == 0) throw std::runtime_error("the page draws too many objects");
+  --budget_;
+  return QPDFObjectHandle::newStream(&out_, pruned_to_unicode(text, use ? use->codes : none, code_bytes));
 }
 
 QPDFObjectHandle AllowListCopier::copy(QPDFObjectHandle object, Kind kind, QPDFObjectHandle inherited, int depth) {

@@ -9,15 +9,21 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <map>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "copy/content_scan.h"
+#include "copy/shown_codes.h"
 
 namespace qm::copy {
 
 class AllowListCopier {
  public:
-  AllowListCopier(QPDF& out, ContentScanner& scanner) : out_(out), scanner_(scanner) {}
+  // With `shown`, a font keeps only the Type 3 glyph procedures and /ToUnicode entries of the
+  // codes shown there; without it, fonts are carried whole.
+  AllowListCopier(QPDF& out, ContentScanner& scanner, const ShownCodes* shown = nullptr)
+      : out_(out), scanner_(scanner), shown_(shown) {}
 
   // A form XObject of the clean document that draws `contents` (a page's content stream or
   // array of streams) with those of `resources` it uses, clipped to `box`. Content that cannot
@@ -58,9 +64,14 @@ class AllowListCopier {
   QPDFObjectHandle pruned_resources(QPDFObjectHandle resources, const ResourceNames& names, int depth);
   // Whether what `object` draws depends on the resources it inherits.
   bool inherits(QPDFObjectHandle object, Kind kind, int depth);
+  // The glyph names of Type 3 `font` that the copied pages draw; false for all of them.
+  bool carried_glyphs(QPDFObjectHandle font, std::set<std::string>& names) const;
+  void fill_type3(QPDFObjectHandle font, QPDFObjectHandle target, QPDFObjectHandle inherited, int depth);
+  QPDFObjectHandle to_unicode(QPDFObjectHandle font, QPDFObjectHandle map, QPDFObjectHandle inherited, int depth);
 
   QPDF& out_;
   ContentScanner& scanner_;
+  const ShownCodes* shown_;
   std::map<std::tuple<QPDFObjGen, Kind, QPDFObjGen>, QPDFObjectHandle> memo_;
   std::size_t budget_ = 0;  // objects still to be made for the page being copied
 };

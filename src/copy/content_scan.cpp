@@ -30,10 +30,11 @@ class OperatorCollector : public QPDFObjectHandle::ParserCallbacks {
  public:
   OperatorCollector(ContentOps& ops, const std::vector<std::size_t>& part_ends) : ops_(ops), part_ends_(part_ends) {}
 
-  void handleObject(QPDFObjectHandle object, std::size_t offset, std::size_t) override {
+  void handleObject(QPDFObjectHandle object, std::size_t offset, std::size_t length) override {
+    if (pending_.empty()) first_ = offset;
     if (object.isOperator()) {
       while (part_ < part_ends_.size() && offset >= part_ends_[part_]) ++part_;
-      ops_.push_back({object.getOperatorValue(), std::move(pending_), part_});
+      ops_.push_back({operator_of(object.getOperatorValue()), std::move(pending_), part_, first_, offset + length});
       pending_.clear();
     } else {
       pending_.push_back(object);
@@ -45,6 +46,7 @@ class OperatorCollector : public QPDFObjectHandle::ParserCallbacks {
   ContentOps& ops_;
   const std::vector<std::size_t>& part_ends_;
   std::size_t part_ = 0;
+  std::size_t first_ = 0;
   std::vector<QPDFObjectHandle> pending_;
 };
 
@@ -61,30 +63,47 @@ void use_inline_colour_space(ResourceNames& names, QPDFObjectHandle value) {
 
 void collect_names(const ContentOps& ops, ResourceNames& names) {
   for (const ContentOp& op : ops) {
-    const std::string& n = op.name;
     QPDFObjectHandle last = operand_from_end(op, 0);
-    if (n == "Tf") {
-      QPDFObjectHandle font = operand_from_end(op, 1);
-      if (font.isName()) names.add("/Font", font.getName());
-    } else if (n == "Do") {
-      if (last.isName()) names.add("/XObject", last.getName());
-    } else if (n == "gs") {
-      if (last.isName()) names.add("/ExtGState", last.getName());
-    } else if (n == "sh") {
-      if (last.isName()) names.add("/Shading", last.getName());
-    } else if (n == "cs" || n == "CS") {
-      if (last.isName() && !kDeviceSpaces.count(last.getName())) names.add("/ColorSpace", last.getName());
-    } else if (n == "scn" || n == "SCN") {
-      if (last.isName()) names.add("/Pattern", last.getName());
-    } else if (n == "BDC" || n == "DP") {
-      if (last.isName()) names.add("/Properties", last.getName());
-    } else if (n == "ID") {
-      for (std::size_t i = 0; i + 1 < op.operands.size(); i += 2) {
-        QPDFObjectHandle key = op.operands[i];
-        if (key.isNameAndEquals("/CS") || key.isNameAndEquals("/ColorSpace")) {
-          use_inline_colour_space(names, op.operands[i + 1]);
-        }
+    auto add_last = [&](const char* category) {
+      if (last.isName()) names.add(category, last.getName());
+    };
+    switch (op.op) {
+      case Op::Font: {
+        QPDFObjectHandle font = operand_from_end(op, 1);
+        if (font.isName()) names.add("/Font", font.getName());
+        break;
       }
+      case Op::XObject:
+        add_last("/XObject");
+        break;
+      case Op::SetGraphicsState:
+        add_last("/ExtGState");
+        break;
+      case Op::Shade:
+        add_last("/Shading");
+        break;
+      case Op::FillSpace:
+      case Op::StrokeSpace:
+        if (last.isName() && !kDeviceSpaces.count(last.getName())) names.add("/ColorSpace", last.getName());
+        break;
+      case Op::FillColourN:
+      case Op::StrokeColourN:
+        add_last("/Pattern");
+        break;
+      case Op::BeginMarkedProps:
+      case Op::MarkPointProps:
+        add_last("/Properties");
+        break;
+      case Op::ImageData:
+        for (std::size_t i = 0; i + 1 < op.operands.size(); i += 2) {
+          QPDFObjectHandle key = op.operands[i];
+          if (key.isNameAndEquals("/CS") || key.isNameAndEquals("/ColorSpace")) {
+            use_inline_colour_space(names, op.operands[i + 1]);
+          }
+        }
+        break;
+      default:
+        break;
     }
   }
   // Device colours are drawn through these when a page defines them.
@@ -161,6 +180,30 @@ bool numbers_from_end(const ContentOp& op, std::size_t count, double* out) {
   return true;
 }
 
+namespace {
+
+std::string join_parts(QPDFObjectHandle content, std::vector<std::size_t>* part_ends) {
+  std::string joined;
+  auto append = [&joined](QPDFObjectHandle part) {
+    std::shared_ptr<Buffer> data = part.getStreamData(qpdf_dl_generalized);
+    if (data && data->getSize() > 0) joined.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  };
+  if (content.isStream()) {
+    append(content);
+  } else if (content.isArray()) {
+    for (QPDFObjectHandle part : content.aitems()) {
+      if (part.isStream()) append(part);
+      joined += '\n';
+      if (part_ends) part_ends->push_back(joined.size());
+    }
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string content_bytes(QPDFObjectHandle content) { return join_parts(content, nullptr); }
+
 std::shared_ptr<const ContentOps> ContentScanner::ops(QPDFObjectHandle content) {
   if (!content.isStream() && !content.isArray()) return std::make_shared<ContentOps>();
   const bool keep = content.isStream();
@@ -168,21 +211,8 @@ std::shared_ptr<const ContentOps> ContentScanner::ops(QPDFObjectHandle content) 
     if (auto it = ops_.find(content.getObjGen()); it != ops_.end()) return it->second;
   }
   // The engine reads the streams of an array as one, each followed by a separator.
-  std::string joined;
   std::vector<std::size_t> part_ends;
-  auto append = [&joined](QPDFObjectHandle part) {
-    std::shared_ptr<Buffer> data = part.getStreamData(qpdf_dl_generalized);
-    if (data && data->getSize() > 0) joined.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-  };
-  if (keep) {
-    append(content);
-  } else {
-    for (QPDFObjectHandle part : content.aitems()) {
-      if (part.isStream()) append(part);
-      joined += '\n';
-      part_ends.push_back(joined.size());
-    }
-  }
+  const std::string joined = join_parts(content, &part_ends);
   // The parser looks for the end of an inline image at every EI after it: content with far
   // more of them than images would take it without end.
   std::size_t images = 0, ends = 0;

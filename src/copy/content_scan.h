@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "copy/content_operator.h"
+
 namespace qm::copy {
 
 struct Box {
@@ -52,9 +54,12 @@ struct ResourceNames {
 // One operator and the operands written before it. The engine takes an operator's operands
 // from the end when more are written than it takes, so readers look from the back.
 struct ContentOp {
-  std::string name;
+  Op op = Op::Unknown;
   std::vector<QPDFObjectHandle> operands;
   std::size_t part = 0;  // which stream of a content array the operator stands in
+  // Where the operator and its operands stand in content_bytes() of what was read: [begin, end).
+  std::size_t begin = 0;
+  std::size_t end = 0;
 };
 using ContentOps = std::vector<ContentOp>;
 
@@ -62,6 +67,10 @@ using ContentOps = std::vector<ContentOp>;
 QPDFObjectHandle operand_from_end(const ContentOp& op, std::size_t from_end);
 // The last `count` operands as finite numbers; false when there are fewer or one is not.
 bool numbers_from_end(const ContentOp& op, std::size_t count, double* out);
+
+// The decoded bytes of a stream, or of the streams of an array joined as the engine joins them
+// (each followed by a line feed).
+std::string content_bytes(QPDFObjectHandle content);
 
 class ContentScanner {
  public:

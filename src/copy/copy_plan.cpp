@@ -7,6 +7,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -16,8 +17,12 @@
 
 #include "copy/allowlist_copy.h"
 #include "copy/engine_judge.h"
+#include "copy/hidden_images.h"
+#include "copy/layer_removal.h"
+#include "copy/layered_copies.h"
 #include "copy/page_decision.h"
 #include "copy/page_drawing.h"
+#include "copy/shown_codes.h"
 #include "core/panic.h"
 #include "pdf/pdfium_api.h"
 
@@ -43,30 +48,6 @@ CopyPlan all_pictures(const std::vector<PageRedactions>& pages, PictureReason re
     if (plan.picture[i]) plan.reasons[i] = reason;
   }
   return plan;
-}
-
-bool config_shows_all(QPDFObjectHandle config) {
-  if (!config.isDictionary()) return true;
-  QPDFObjectHandle off = config.getKey("/OFF");
-  if (off.isArray() && off.getArrayNItems() > 0) return false;
-  QPDFObjectHandle base = config.getKey("/BaseState");
-  if (base.isName() && !base.isNameAndEquals("/ON")) return false;
-  return !config.hasKey("/AS");
-}
-
-// Optional content can change what a page shows only when a view the engine may choose (the
-// default one, or one of the listed configurations) turns a group off or lets usage decide.
-bool every_view_shows_all(QPDF& source) {
-  QPDFObjectHandle properties = source.getRoot().getKey("/OCProperties");
-  if (!properties.isDictionary()) return true;
-  if (!config_shows_all(properties.getKey("/D"))) return false;
-  QPDFObjectHandle configs = properties.getKey("/Configs");
-  if (configs.isArray()) {
-    for (QPDFObjectHandle config : configs.aitems()) {
-      if (!config_shows_all(config)) return false;
-    }
-  }
-  return true;
 }
 
 struct AnnotationFacts {
@@ -167,6 +148,18 @@ void mark_unreadable(QPDFPageObjectHelper& page, const AnnotationFacts& facts, i
   for (const QPDFObjGen& id : streams) marked[id].push_back({id, index, false, {}, {}});
 }
 
+std::string written(QPDF& clean) {
+  QPDFWriter writer(clean);
+  writer.setOutputMemory();
+  // Streams are carried as they were encoded; only the joined content of pages made of
+  // several streams is compressed here.
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setCompressStreams(true);
+  writer.write();
+  std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+}
+
 }  // namespace
 
 const char* picture_reason_text(PictureReason reason) {
@@ -208,6 +201,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     bool any_redaction = false;
     for (const PageRedactions& p : wanted) any_redaction = any_redaction || p.redacted;
 
+    // Pages are read, and copied, as the reviewer's view shows their layers.
+    const LayerRemoval layers = remove_layers(source, source_pdf);
     std::vector<AnnotationFacts> annotations(count);
     for (std::size_t i = 0; i < count; ++i) annotations[i] = annotation_facts(pages[i]);
     // Annotations that print become part of the page content, as the reviewer's print view
@@ -216,6 +211,16 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     pages = page_helper.getAllPages();
 
     ContentScanner scanner;
+    // What the pages that may be copied show of each font: the copy carries no other glyph.
+    std::vector<ShownCodes> shown(count);
+    ShownCodes candidates;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (wanted[i].redacted) continue;
+      shown[i] = page_shown_codes(scanner, pages[i].getObjectHandle().getKey("/Contents"),
+                                  pages[i].getAttribute("/Resources", false));
+      candidates.add(shown[i]);
+    }
+    const std::set<QPDFObjGen>* carried_glyphs = candidates.unreadable ? nullptr : &candidates.glyph_procs;
     std::vector<std::optional<PageDrawing>> drawings(count);
     std::vector<PageGeometry> geometry(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -224,9 +229,20 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         // Annotations the viewer does not show are drawn on copied pages (they print), but a
         // redacted page's box hides what the reviewer saw there: every appearance.
         QPDFObjectHandle resources = pages[i].getAttribute("/Resources", false);
-        PageDrawing drawing = draw_page(scanner, pages[i].getObjectHandle().getKey("/Contents"), resources,
-                                        wanted[i].redacted ? std::set<QPDFObjGen>{} : annotations[i].unseen);
-        if (wanted[i].redacted) draw_appearances(scanner, annotations[i].appearances, resources, drawing);
+        QPDFObjectHandle contents = pages[i].getObjectHandle().getKey("/Contents");
+        PageDrawing drawing =
+            draw_page(scanner, contents, resources, wanted[i].redacted ? std::set<QPDFObjGen>{} : annotations[i].unseen,
+                      wanted[i].redacted ? nullptr : carried_glyphs);
+        if (wanted[i].redacted) {
+          draw_appearances(scanner, annotations[i].appearances, resources, drawing);
+          // A glyph that leaves only where a copied page shows its code is no object a box hides.
+          ShownCodes own = page_shown_codes(scanner, contents, resources);
+          for (const Appearance& a : annotations[i].appearances) {
+            add_form_shown_codes(scanner, a.stream, resources, own);
+          }
+          const std::set<QPDFObjGen> left = glyphs_carried_only_where_shown(own, candidates);
+          std::erase_if(drawing.draws, [&](const Draw& d) { return left.count(d.id) > 0; });
+        }
         drawings[i] = std::move(drawing);
       } catch (const std::exception& e) {
         rethrow_panic(e);
@@ -243,14 +259,17 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     std::optional<EngineJudge> judge;
     if (pdf::bound_engine()) judge.emplace(source_pdf, source, geometry);
     std::map<QPDFObjGen, std::vector<Sighting>> marked;
+    HiddenImages hidden_images(source);
     for (std::size_t i = 0; i < count; ++i) {
       if (!wanted[i].redacted || wanted[i].boxes.empty() || drawn_by_copies.empty()) continue;
       if (!drawings[i]) {
         mark_unreadable(pages[i], annotations[i], static_cast<int>(i), marked);
+        hidden_images.add_unreadable();
         continue;
       }
       std::vector<Box> boxes;
       for (const Rect& r : wanted[i].boxes) boxes.push_back(page_space(r, geometry[i].visible, geometry[i].rotation));
+      hidden_images.add_redacted(*drawings[i], boxes, geometry[i].visible);
       if (judge) {
         for (Sighting& h : judge->hidden_on(static_cast<int>(i), *drawings[i], boxes, drawn_by_copies)) {
           marked[h.id].push_back(std::move(h));
@@ -265,7 +284,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
 
     DocumentFacts document;
     document.any_redaction = any_redaction;
-    document.views_show_all = every_view_shows_all(source);
+    document.views_show_all = std::find(layers.unsure.begin(), layers.unsure.end(), true) == layers.unsure.end();
     CopyPlan plan;
     plan.picture.assign(count, false);
     plan.reasons.assign(count, PictureReason::None);
@@ -275,8 +294,8 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       facts.text_outside = wanted[i].hidden_redacted_text;
       if (!facts.redacted && drawings[i]) {
         const PageDrawing& drawing = *drawings[i];
-        const bool optional = annotations[i].optional || drawing.optional_content;
-        facts.optional_content = optional && (!document.views_show_all || drawing.optional_not_plain);
+        facts.text_outside = facts.text_outside || hidden_images.carried_outside(drawing, geometry[i].visible);
+        facts.optional_content = layers.unsure[i] || annotations[i].optional || drawing.optional_content;
         facts.hides_marked =
             !marked.empty() && !facts.optional_content &&
             !(judge && judge->shows_all(static_cast<int>(i), drawing, marked, annotations[i].unseen_rects));
@@ -293,7 +312,11 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
     QPDF clean;
     clean.emptyPDF();
     QPDFPageDocumentHelper clean_pages(clean);
-    AllowListCopier copier(clean, scanner);
+    ShownCodes copied;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!wanted[i].redacted && !plan.picture[i]) copied.add(shown[i]);
+    }
+    AllowListCopier copier(clean, scanner, &copied);
     for (std::size_t i = 0; i < count; ++i) {
       if (wanted[i].redacted || plan.picture[i]) continue;
       const Box& v = geometry[i].visible;
@@ -322,16 +345,10 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
       }
     }
     if (plan.copied.empty()) return plan;
-
-    QPDFWriter writer(clean);
-    writer.setOutputMemory();
-    // Streams are carried as they were encoded; only the joined content of pages made of
-    // several streams is compressed here.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.write();
-    std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
-    plan.clean_pdf.assign(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+    plan.clean_pdf = written(clean);
+    if (drop_unlike_layered_copies(source_pdf, layers.layered, clean, plan)) {
+      plan.clean_pdf = plan.copied.empty() ? std::string() : written(clean);
+    }
     return plan;
   } catch (const std::exception& e) {
     rethrow_panic(e);

@@ -7,8 +7,9 @@
 // The decision starts from the redacted pages: every stream a redacted page draws where a
 // box covers it (or where it cannot be told) is marked. A page without redactions becomes a
 // picture too when it draws a marked stream without showing plainly all that the box hid,
-// has optional content that the view may hide, shows text outside its visible box, or its
-// content cannot be read; a source that cannot be read at all gives pictures for every page.
+// has layers that cannot be copied as the reviewer's view shows them (the engine's render of
+// the copy against the source's decides), shows text outside its visible box, or its content
+// cannot be read; a source that cannot be read at all gives pictures for every page.
 
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ struct PageRedactions {
 enum class PictureReason {
   None,
   MarkedStream,       // draws a stream a box hides on a redacted page, not shown whole
-  OptionalContent,    // the view may hide some of its content
-  TextOutside,        // carries, outside its visible box, words a box hides on a redacted page
+  OptionalContent,    // its layers cannot be copied as the view shows them
+  TextOutside,        // carries, outside its visible box, text or an image a box hides on a redacted page
   UnreadableContent,  // its content cannot be read the engine's way
   CopyFailed,         // the clean copy of the page could not be made
 };

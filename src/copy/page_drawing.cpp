@@ -35,8 +35,11 @@ enum Inherits : unsigned {
   kEverything = 1023
 };
 
-const std::map<std::string, unsigned> kTextParameters = {
-    {"Tc", kTc}, {"Tw", kTw}, {"Tz", kTz}, {"TL", kTL}, {"Ts", kTs}};
+std::string operands_text(const ContentOp& op) {
+  std::string out;
+  for (QPDFObjectHandle operand : op.operands) out += operand.unparse() + " ";
+  return out;
+}
 
 // What `ops` uses of the state it inherits before setting it itself: painting, text or a
 // nested form before the matching operator. Nesting of q and Q is not followed, which can
@@ -45,39 +48,120 @@ unsigned inherited_use(const ContentOps& ops) {
   unsigned set = 0, used = 0;
   bool strokes_text = true;  // until a text mode that only fills is set
   auto use = [&](unsigned parts) { used |= parts & ~set; };
+  auto shows = [&] {
+    return kFill | kFont | kTextMode | kTc | kTw | kTz | kTs | (strokes_text ? kStroke | kLineWidth : 0u);
+  };
   for (const ContentOp& op : ops) {
-    const std::string& n = op.name;
-    if (n == "g" || n == "rg" || n == "k" || n == "cs") {
-      set |= kFill;
-    } else if (n == "G" || n == "RG" || n == "K" || n == "CS") {
-      set |= kStroke;
-    } else if (n == "Tf") {
-      set |= kFont;
-    } else if (n == "Tr") {
-      set |= kTextMode;
-      double mode = 0;
-      strokes_text = !numbers_from_end(op, 1, &mode) || !(mode == 0 || mode == 3 || mode == 7);
-    } else if (n == "w") {
-      set |= kLineWidth;
-    } else if (auto it = kTextParameters.find(n); it != kTextParameters.end()) {
-      set |= it->second;
-    } else if (n == "f" || n == "F" || n == "f*" || n == "EI") {
-      use(kFill);
-    } else if (n == "S" || n == "s") {
-      use(kStroke | kLineWidth);
-    } else if (n == "B" || n == "B*" || n == "b" || n == "b*") {
-      use(kFill | kStroke | kLineWidth);
-    } else if (n == "Tj" || n == "TJ" || n == "'" || n == "\"") {
-      use(kFill | kFont | kTextMode | kTc | kTw | kTz | kTs | (strokes_text ? kStroke | kLineWidth : 0u));
-      if (n != "Tj" && n != "TJ") use(kTL);
-    } else if (n == "T*" || n == "TD") {
-      use(kTL);
-    } else if (n == "Do" || n == "sh" || n == "gs") {
-      use(kEverything);
+    switch (op.op) {
+      case Op::FillGray:
+      case Op::FillRgb:
+      case Op::FillCmyk:
+      case Op::FillSpace:
+        set |= kFill;
+        break;
+      case Op::StrokeGray:
+      case Op::StrokeRgb:
+      case Op::StrokeCmyk:
+      case Op::StrokeSpace:
+        set |= kStroke;
+        break;
+      case Op::Font:
+        set |= kFont;
+        break;
+      case Op::RenderMode: {
+        set |= kTextMode;
+        double mode = 0;
+        strokes_text = !numbers_from_end(op, 1, &mode) || !(mode == 0 || mode == 3 || mode == 7);
+        break;
+      }
+      case Op::LineWidth:
+        set |= kLineWidth;
+        break;
+      case Op::CharSpacing:
+        set |= kTc;
+        break;
+      case Op::WordSpacing:
+        set |= kTw;
+        break;
+      case Op::HorizScale:
+        set |= kTz;
+        break;
+      case Op::Leading:
+      case Op::MoveTextLead:  // sets the leading to what it moves down
+        set |= kTL;
+        break;
+      case Op::Rise:
+        set |= kTs;
+        break;
+      case Op::Fill:
+      case Op::FillObsolete:
+      case Op::FillEvenOdd:
+      case Op::EndImage:
+        use(kFill);
+        break;
+      case Op::Stroke:
+      case Op::CloseStroke:
+        use(kStroke | kLineWidth);
+        break;
+      case Op::FillStroke:
+      case Op::FillStrokeEO:
+      case Op::CloseFillStroke:
+      case Op::CloseFillStrokeEO:
+        use(kFill | kStroke | kLineWidth);
+        break;
+      case Op::ShowText:
+      case Op::ShowArray:
+        use(shows());
+        break;
+      case Op::NextLineShow:
+        use(shows() | kTL);
+        break;
+      case Op::SpacedShow:  // sets word and character spacing before it moves and shows
+        set |= kTc | kTw;
+        use(shows() | kTL);
+        break;
+      case Op::NextLine:
+        use(kTL);
+        break;
+      case Op::XObject:
+      case Op::Shade:
+      case Op::SetGraphicsState:
+        use(kEverything);
+        break;
+      default:
+        break;
     }
   }
   return used;
 }
+
+// The text parameters a stream may inherit, as the engine reads them.
+struct TextState {
+  double char_spacing = 0, word_spacing = 0, scale = 100, leading = 0, rise = 0;
+  std::string unread;  // operands of text parameters that are not numbers, by operator
+
+  void set(double& field, const ContentOp& op, const char* name) {
+    double v = 0;
+    if (numbers_from_end(op, 1, &v)) {
+      field = v;
+    } else {
+      unread += std::string(name) + " " + operands_text(op) + ";";
+    }
+  }
+  std::string identity(unsigned parts) const {
+    std::string out;
+    auto add = [&](unsigned part, const char* name, double value) {
+      if (parts & part) out += std::string(name) + " " + std::to_string(value) + " ";
+    };
+    add(kTc, "Tc", char_spacing);
+    add(kTw, "Tw", word_spacing);
+    add(kTz, "Tz", scale);
+    add(kTL, "TL", leading);
+    add(kTs, "Ts", rise);
+    if (parts & (kTc | kTw | kTz | kTL | kTs)) out += unread;
+    return out;
+  }
+};
 
 struct GraphicsState {
   Matrix ctm;
@@ -90,7 +174,7 @@ struct GraphicsState {
   int text_mode = 0;
   double line_width = 1;
   std::string fill = "g0", stroke = "G0", font;
-  std::map<std::string, std::string> text;  // Tc, Tw, Tz, TL, Ts by operator
+  TextState text;
   QPDFObjectHandle fill_pattern, stroke_pattern, type3;
 
   bool plain() const { return fill_alpha == 1 && stroke_alpha == 1 && blend_normal && !soft_mask && !transfer; }
@@ -103,9 +187,7 @@ struct GraphicsState {
     out += "|";
     if (parts & kFont) out += font;
     out += "|";
-    for (const auto& [op, value] : text) {
-      if (parts & kTextParameters.at(op)) out += op + " " + value;
-    }
+    out += text.identity(parts);
     out += "|";
     if (parts & kTextMode) out += std::to_string(text_mode);
     out += "|";
@@ -114,15 +196,22 @@ struct GraphicsState {
   }
 };
 
+// A colour operator with its operands, as the state it sets.
+std::string colour_text(const ContentOp& op) {
+  static const std::map<Op, const char*> names = {
+      {Op::FillGray, "g"},    {Op::FillRgb, "rg"},      {Op::FillCmyk, "k"},      {Op::FillSpace, "cs"},
+      {Op::FillColour, "sc"}, {Op::FillColourN, "scn"}, {Op::StrokeGray, "G"},    {Op::StrokeRgb, "RG"},
+      {Op::StrokeCmyk, "K"},  {Op::StrokeSpace, "CS"},  {Op::StrokeColour, "SC"}, {Op::StrokeColourN, "SCN"}};
+  return std::string(names.at(op.op)) + " " + operands_text(op);
+}
+
 std::string identity(QPDFObjectHandle object) {
   if (object.isIndirect()) return "@" + object.getObjGen().unparse(' ');
   return object.unparse();
 }
 
-std::string operands_text(const ContentOp& op) {
-  std::string out;
-  for (QPDFObjectHandle operand : op.operands) out += operand.unparse() + " ";
-  return out;
+std::string identity_or_none(QPDFObjectHandle object) {
+  return object.isInitialized() && !object.isNull() ? identity(object) : std::string();
 }
 
 // What the named resources of a stream resolve to: streams drawn with different resources
@@ -142,8 +231,9 @@ std::string resources_identity(QPDFObjectHandle resources, const ResourceNames& 
 
 class Walker {
  public:
-  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen)
-      : scanner_(scanner), out_(out), unseen_(unseen) {}
+  Walker(ContentScanner& scanner, PageDrawing& out, const std::set<QPDFObjGen>& unseen,
+         const std::set<QPDFObjGen>* glyphs = nullptr)
+      : scanner_(scanner), out_(out), unseen_(unseen), glyphs_(glyphs) {}
 
   void page(QPDFObjectHandle contents, QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> parts;
@@ -256,7 +346,7 @@ class Walker {
       QPDFObjectHandle procs = dict.getKey("/CharProcs");
       if (procs.isDictionary()) {
         for (auto& [glyph, proc] : procs.ditems()) {
-          if (!proc.isStream()) continue;
+          if (!proc.isStream() || (glyphs_ && !glyphs_->count(proc.getObjGen()))) continue;
           open_draw(proc, "", false);
           nested(proc, resources, depth);
         }
@@ -467,10 +557,24 @@ class Walker {
     }
   }
 
+  // A number for each resources dictionary met on the page.
+  std::size_t resources_number(QPDFObjectHandle resources) {
+    for (std::size_t i = 0; i < resources_seen_.size(); ++i) {
+      if (resources_seen_[i].isSameObjectAs(resources)) return i;
+    }
+    resources_seen_.push_back(resources);
+    return resources_seen_.size() - 1;
+  }
+
   void show_text(const Frame& frame, int depth) {
     if (gs_.type3.isDictionary()) {
-      // Where each glyph lands is not followed: every glyph procedure lands anywhere.
-      follow(frame, gs_.type3, depth, Mode::Unplaced);
+      // Where each glyph lands is not followed: every glyph procedure lands anywhere. Text
+      // shown again with the same font, state and resources draws the same glyphs alike.
+      const Matrix& m = gs_.ctm;
+      std::string again = identity(gs_.type3) + "|" + std::to_string(resources_number(frame.resources)) + "|" +
+                          gs_.inherited() + "|" + std::to_string(not_plain_) + "|" + identity_or_none(gs_.fill_pattern);
+      for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) again += "|" + std::to_string(v);
+      if (type3_followed_.insert(again).second) follow(frame, gs_.type3, depth, Mode::Unplaced);
       paint(Box{}, false);
     }
     if (gs_.text_paints() && gs_.fill_pattern.isInitialized() && !gs_.fill_pattern.isNull()) {
@@ -565,104 +669,198 @@ class Walker {
 
   void step(Frame& frame, const ContentOp& op, int depth) {
     if (++operators_ > kOperatorBudget) throw std::runtime_error("content draws too much");
-    const std::string& n = op.name;
     double v[6];
-    if (n == "q") {
-      frame.stack.push_back(gs_);
-    } else if (n == "Q") {
-      if (!frame.stack.empty()) {
-        gs_ = frame.stack.back();
-        frame.stack.pop_back();
+    switch (op.op) {
+      case Op::Save:
+        frame.stack.push_back(gs_);
+        break;
+      case Op::Restore:
+        if (!frame.stack.empty()) {
+          gs_ = frame.stack.back();
+          frame.stack.pop_back();
+        }
+        break;
+      case Op::Transform:
+        if (!numbers_from_end(op, 6, v)) throw std::runtime_error("a matrix the engine reads otherwise");
+        gs_.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.then(gs_.ctm);
+        break;
+      case Op::Rectangle: {
+        if (!numbers_from_end(op, 4, v)) throw std::runtime_error("a rectangle the engine reads otherwise");
+        const Box r{std::min(v[0], v[0] + v[2]), std::min(v[1], v[1] + v[3]), std::max(v[0], v[0] + v[2]),
+                    std::max(v[1], v[1] + v[3])};
+        add_point(frame, r.x0, r.y0);
+        add_point(frame, r.x1, r.y1);
+        add_point(frame, r.x0, r.y1);
+        add_point(frame, r.x1, r.y0);
+        frame.path.rect = r;
+        ++frame.path.rects;
+        break;
       }
-    } else if (n == "cm") {
-      if (!numbers_from_end(op, 6, v)) throw std::runtime_error("a matrix the engine reads otherwise");
-      gs_.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.then(gs_.ctm);
-    } else if (n == "re") {
-      if (!numbers_from_end(op, 4, v)) throw std::runtime_error("a rectangle the engine reads otherwise");
-      const Box r{std::min(v[0], v[0] + v[2]), std::min(v[1], v[1] + v[3]), std::max(v[0], v[0] + v[2]),
-                  std::max(v[1], v[1] + v[3])};
-      add_point(frame, r.x0, r.y0);
-      add_point(frame, r.x1, r.y1);
-      add_point(frame, r.x0, r.y1);
-      add_point(frame, r.x1, r.y0);
-      frame.path.rect = r;
-      ++frame.path.rects;
-    } else if (n == "m" || n == "l") {
-      if (!numbers_from_end(op, 2, v)) throw std::runtime_error("a path the engine reads otherwise");
-      add_point(frame, v[0], v[1]);
-      frame.path.other = true;
-    } else if (n == "c") {
-      if (!numbers_from_end(op, 6, v)) throw std::runtime_error("a path the engine reads otherwise");
-      for (int i = 0; i < 6; i += 2) add_point(frame, v[i], v[i + 1]);
-      frame.path.other = true;
-    } else if (n == "v" || n == "y") {
-      if (!numbers_from_end(op, 4, v)) throw std::runtime_error("a path the engine reads otherwise");
-      add_point(frame, v[0], v[1]);
-      add_point(frame, v[2], v[3]);
-      frame.path.other = true;
-    } else if (n == "h") {
-      frame.path.other = frame.path.other || frame.path.rects > 0;
-    } else if (n == "W" || n == "W*") {
-      clip_pending_ = true;
-    } else if (n == "n") {
-      end_path(frame, false, false, depth);
-    } else if (n == "f" || n == "F" || n == "f*") {
-      end_path(frame, true, false, depth);
-    } else if (n == "S" || n == "s") {
-      end_path(frame, false, true, depth);
-    } else if (n == "B" || n == "B*" || n == "b" || n == "b*") {
-      end_path(frame, true, true, depth);
-    } else if (n == "Do") {
-      do_xobject(frame, operand_from_end(op, 0), depth);
-    } else if (n == "Tf") {
-      set_font(frame, resource(frame, "/Font", operand_from_end(op, 1)), operand_from_end(op, 0).unparse(), depth);
-    } else if (n == "Tj" || n == "TJ" || n == "'" || n == "\"") {
-      show_text(frame, depth);
-    } else if (n == "Tr") {
-      if (!numbers_from_end(op, 1, v)) throw std::runtime_error("a text mode the engine reads otherwise");
-      gs_.text_mode = static_cast<int>(v[0]);
-      // Text used as a clip: the clip's shape is not followed.
-      if (gs_.text_mode >= 4) gs_.clip_rect = false;
-    } else if (n == "Tc" || n == "Tw" || n == "Tz" || n == "TL" || n == "Ts") {
-      gs_.text[n] = operands_text(op);
-    } else if (n == "w") {
-      if (numbers_from_end(op, 1, v)) gs_.line_width = v[0];
-    } else if (n == "gs") {
-      set_graphics_state(frame, operand_from_end(op, 0), depth);
-    } else if (n == "sh") {
-      QPDFObjectHandle shading = resource(frame, "/Shading", operand_from_end(op, 0));
-      const bool known = std::isfinite(gs_.clip.x0) && std::isfinite(gs_.clip.x1) && std::isfinite(gs_.clip.y0) &&
-                         std::isfinite(gs_.clip.y1);
-      paint(gs_.clip, known);
-      draw_shading(shading, gs_.clip, known);
-    } else if (n == "g" || n == "rg" || n == "k" || n == "sc" || n == "cs") {
-      gs_.fill = n + " " + operands_text(op);
-      if (n != "sc") gs_.fill_pattern = QPDFObjectHandle::newNull();
-    } else if (n == "G" || n == "RG" || n == "K" || n == "SC" || n == "CS") {
-      gs_.stroke = n + " " + operands_text(op);
-      if (n != "SC") gs_.stroke_pattern = QPDFObjectHandle::newNull();
-    } else if (n == "scn" || n == "SCN") {
-      QPDFObjectHandle name = operand_from_end(op, 0);
-      QPDFObjectHandle pattern = name.isName() ? resource(frame, "/Pattern", name) : QPDFObjectHandle::newNull();
-      (n == "scn" ? gs_.fill : gs_.stroke) = n + " " + operands_text(op);
-      (n == "scn" ? gs_.fill_pattern : gs_.stroke_pattern) = pattern;
-      if (pattern.isInitialized() && !pattern.isNull()) follow(frame, pattern, depth, Mode::Carried);
-    } else if (n == "BDC" || n == "DP") {
-      QPDFObjectHandle tag = operand_from_end(op, 1);
-      QPDFObjectHandle properties = operand_from_end(op, 0);
-      if (tag.isNameAndEquals("/OC")) {
-        mark_optional(properties.isName() ? resource(frame, "/Properties", properties) : properties);
+      case Op::MoveTo:
+      case Op::LineTo:
+        if (!numbers_from_end(op, 2, v)) throw std::runtime_error("a path the engine reads otherwise");
+        add_point(frame, v[0], v[1]);
+        frame.path.other = true;
+        break;
+      case Op::CurveTo:
+        if (!numbers_from_end(op, 6, v)) throw std::runtime_error("a path the engine reads otherwise");
+        for (int i = 0; i < 6; i += 2) add_point(frame, v[i], v[i + 1]);
+        frame.path.other = true;
+        break;
+      case Op::CurveToV:
+      case Op::CurveToY:
+        if (!numbers_from_end(op, 4, v)) throw std::runtime_error("a path the engine reads otherwise");
+        add_point(frame, v[0], v[1]);
+        add_point(frame, v[2], v[3]);
+        frame.path.other = true;
+        break;
+      case Op::ClosePath:
+        frame.path.other = frame.path.other || frame.path.rects > 0;
+        break;
+      case Op::Clip:
+      case Op::ClipEvenOdd:
+        clip_pending_ = true;
+        break;
+      case Op::EndPath:
+        end_path(frame, false, false, depth);
+        break;
+      case Op::Fill:
+      case Op::FillObsolete:
+      case Op::FillEvenOdd:
+        end_path(frame, true, false, depth);
+        break;
+      case Op::Stroke:
+      case Op::CloseStroke:
+        end_path(frame, false, true, depth);
+        break;
+      case Op::FillStroke:
+      case Op::FillStrokeEO:
+      case Op::CloseFillStroke:
+      case Op::CloseFillStrokeEO:
+        end_path(frame, true, true, depth);
+        break;
+      case Op::XObject:
+        do_xobject(frame, operand_from_end(op, 0), depth);
+        break;
+      case Op::Font:
+        set_font(frame, resource(frame, "/Font", operand_from_end(op, 1)), operand_from_end(op, 0).unparse(), depth);
+        break;
+      case Op::ShowText:
+      case Op::ShowArray:
+      case Op::NextLineShow:
+        show_text(frame, depth);
+        break;
+      case Op::SpacedShow:
+        // aw ac string ": the spacings are set before the line moves and the text shows.
+        if (op.operands.size() == 3) {
+          ContentOp spacing{Op::WordSpacing, {op.operands[0]}};
+          gs_.text.set(gs_.text.word_spacing, spacing, "Tw");
+          spacing.operands = {op.operands[1]};
+          gs_.text.set(gs_.text.char_spacing, spacing, "Tc");
+        } else {
+          gs_.text.unread += "\" " + operands_text(op) + ";";
+        }
+        show_text(frame, depth);
+        break;
+      case Op::RenderMode:
+        if (!numbers_from_end(op, 1, v)) throw std::runtime_error("a text mode the engine reads otherwise");
+        gs_.text_mode = static_cast<int>(v[0]);
+        // Text used as a clip: the clip's shape is not followed.
+        if (gs_.text_mode >= 4) gs_.clip_rect = false;
+        break;
+      case Op::CharSpacing:
+        gs_.text.set(gs_.text.char_spacing, op, "Tc");
+        break;
+      case Op::WordSpacing:
+        gs_.text.set(gs_.text.word_spacing, op, "Tw");
+        break;
+      case Op::HorizScale:
+        gs_.text.set(gs_.text.scale, op, "Tz");
+        break;
+      case Op::Leading:
+        gs_.text.set(gs_.text.leading, op, "TL");
+        break;
+      case Op::Rise:
+        gs_.text.set(gs_.text.rise, op, "Ts");
+        break;
+      case Op::MoveTextLead:
+        // tx ty TD also sets the leading to -ty.
+        if (numbers_from_end(op, 2, v)) {
+          gs_.text.leading = -v[1];
+        } else {
+          gs_.text.unread += "TD " + operands_text(op) + ";";
+        }
+        break;
+      case Op::LineWidth:
+        if (numbers_from_end(op, 1, v)) gs_.line_width = v[0];
+        break;
+      case Op::SetGraphicsState:
+        set_graphics_state(frame, operand_from_end(op, 0), depth);
+        break;
+      case Op::Shade: {
+        QPDFObjectHandle shading = resource(frame, "/Shading", operand_from_end(op, 0));
+        const bool known = std::isfinite(gs_.clip.x0) && std::isfinite(gs_.clip.x1) && std::isfinite(gs_.clip.y0) &&
+                           std::isfinite(gs_.clip.y1);
+        paint(gs_.clip, known);
+        draw_shading(shading, gs_.clip, known);
+        break;
       }
-    } else if (n == "ID") {
-      last_inline_dict_ = op.operands;
-    } else if (n == "EI") {
-      inline_image(frame, op);
+      case Op::FillGray:
+      case Op::FillRgb:
+      case Op::FillCmyk:
+      case Op::FillSpace:
+        gs_.fill = colour_text(op);
+        gs_.fill_pattern = QPDFObjectHandle::newNull();
+        break;
+      case Op::FillColour:
+        gs_.fill = colour_text(op);
+        break;
+      case Op::StrokeGray:
+      case Op::StrokeRgb:
+      case Op::StrokeCmyk:
+      case Op::StrokeSpace:
+        gs_.stroke = colour_text(op);
+        gs_.stroke_pattern = QPDFObjectHandle::newNull();
+        break;
+      case Op::StrokeColour:
+        gs_.stroke = colour_text(op);
+        break;
+      case Op::FillColourN:
+      case Op::StrokeColourN: {
+        const bool fill = op.op == Op::FillColourN;
+        QPDFObjectHandle name = operand_from_end(op, 0);
+        QPDFObjectHandle pattern = name.isName() ? resource(frame, "/Pattern", name) : QPDFObjectHandle::newNull();
+        (fill ? gs_.fill : gs_.stroke) = colour_text(op);
+        (fill ? gs_.fill_pattern : gs_.stroke_pattern) = pattern;
+        if (pattern.isInitialized() && !pattern.isNull()) follow(frame, pattern, depth, Mode::Carried);
+        break;
+      }
+      case Op::BeginMarkedProps:
+      case Op::MarkPointProps: {
+        QPDFObjectHandle tag = operand_from_end(op, 1);
+        QPDFObjectHandle properties = operand_from_end(op, 0);
+        if (tag.isNameAndEquals("/OC")) {
+          mark_optional(properties.isName() ? resource(frame, "/Properties", properties) : properties);
+        }
+        break;
+      }
+      case Op::ImageData:
+        last_inline_dict_ = op.operands;
+        break;
+      case Op::EndImage:
+        inline_image(frame, op);
+        break;
+      default:
+        break;
     }
   }
 
   ContentScanner& scanner_;
   PageDrawing& out_;
   const std::set<QPDFObjGen>& unseen_;
+  const std::set<QPDFObjGen>* glyphs_;
+  std::set<std::string> type3_followed_;
+  std::vector<QPDFObjectHandle> resources_seen_;
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
@@ -697,9 +895,9 @@ void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into) {
 }
 
 PageDrawing draw_page(ContentScanner& scanner, QPDFObjectHandle contents, QPDFObjectHandle resources,
-                      const std::set<QPDFObjGen>& unseen) {
+                      const std::set<QPDFObjGen>& unseen, const std::set<QPDFObjGen>* glyphs) {
   PageDrawing out;
-  Walker(scanner, out, unseen).page(contents, resources);
+  Walker(scanner, out, unseen, glyphs).page(contents, resources);
   return out;
 }
 

@@ -57,8 +57,10 @@ struct Appearance {
 
 // Follows the page's content. Forms in `unseen` (appearances of annotations the viewer does
 // not show) are drawn, but never plainly.
+// With `glyphs`, a Type 3 font draws only those of its glyph procedures (the ones its copy
+// carries); without, every one.
 PageDrawing draw_page(ContentScanner& scanner, QPDFObjectHandle contents, QPDFObjectHandle resources,
-                      const std::set<QPDFObjGen>& unseen);
+                      const std::set<QPDFObjGen>& unseen, const std::set<QPDFObjGen>* glyphs = nullptr);
 
 // Adds what annotation appearances draw on a page with `resources`.
 void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& appearances, QPDFObjectHandle resources,

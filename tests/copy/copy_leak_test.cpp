@@ -145,9 +145,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>",
                  "/Extra /OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible, shows("OTHER", 72, 400),
                  {"<< /Type /OCG /Name (Layer) >>"}, "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // F: an appearance the viewer does not show on the copied page, or shows only on the
   // redacted one.
   const std::string stamp =
@@ -175,21 +175,22 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
   // G: streams drawn other than as forms and images.
   {
     std::vector<std::string> t3 = type3_objects("/Resources << /Font << /F1 8 0 R >> >>");
+    // The copy carries only the glyphs copied pages show: the glyph under the box stays behind.
     cases.push_back({"Type3GlyphShownOnlyUnderTheBox",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (a) Tj ET",
                                "BT /T3 24 Tf 72 400 Td (s) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
     cases.push_back({"Type3ChosenThroughGraphicsState",
                      "SECRETGLYPH",
                      two_pages("/Font << /F1 8 0 R /T3 10 0 R >> /ExtGState << /G3 << /Font [10 0 R 24] >> >>",
                                kVisible + " /G3 gs BT 72 100 Td (a) Tj ET", "BT /T3 24 Tf 72 400 Td (s) Tj ET",
                                {kFont, t3[0], t3[1], t3[2]}),
-                     Page1::Picture,
+                     Page1::Text,
                      {},
-                     PictureReason::MarkedStream});
+                     PictureReason::None});
   }
   cases.push_back(
       {"ShadingAcrossSpread",
@@ -236,9 +237,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
                  shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
                  "/OCProperties << /OCGs [9 0 R] /D << /BaseState /OFF >> >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // H: each half of a spread carries the whole spread's content, cut by its crop box.
   cases.push_back(
       {"SpreadHalvesWithOwnCopies",
@@ -255,9 +256,9 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        two_pages("/Properties << /L 9 0 R >>", "/OC /L BDC " + shows("SECRETLAYER", 72, 300) + " EMC " + kVisible,
                  shows("OTHER", 72, 400), {"<< /Type /OCG /Name (Layer) >>"},
                  "/OCProperties << /OCGs [9 0 R] /D << >> /Configs [<< /Intent /View /OFF [9 0 R] >>] >>"),
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // Documents that drew themselves without end brought the production down.
   cases.push_back(
       {"FormDrawingItselfByName",
@@ -321,6 +322,88 @@ void add_audit_cases(std::vector<LeakCase>& cases) {
        {},
        PictureReason::None,
        {"REPEATED"}});
+}
+
+std::string utf16_hex(const std::string& text) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : text) {
+    std::snprintf(buf, sizeof buf, "00%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+// Fonts shared by the copied and the redacted page, cut down to what copied pages show.
+void add_font_cases(std::vector<LeakCase>& cases) {
+  // A bitmap font as old TeX output has it: each glyph an image mask. Page 2 shows under its
+  // box the glyphs page 1 shows, and one (its bits spell SECRETBITS) that page 1 does not.
+  auto bitmap = [](const std::string& bits) {
+    return stream("", "1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm BI /IM true /W 8 /H " +
+                          std::to_string(bits.size()) + " /BPC 1 /D [1 0] ID " + bits + " EI Q");
+  };
+  cases.push_back(
+      {"Type3BitmapFontOnBothPages",
+       "SECRETBITS",
+       two_pages("/Font << /F1 8 0 R /T3 9 0 R >>", kVisible + " BT /T3 24 Tf 72 100 Td (ab) Tj ET",
+                 "BT /T3 24 Tf 72 400 Td (abc) Tj ET",
+                 {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 10 0 R /b 11 0 R /c 12 0 R >> /Encoding << /Type /Encoding /Differences [97 /a "
+                  "/b /c] >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>",
+                  bitmap("\x18\x3C\x66\x7E"), bitmap("\x60\x7C\x66\x7C"), bitmap("SECRETBITS")}),
+       Page1::Text,
+       {},
+       PictureReason::None});
+  // A shared font's /ToUnicode maps a code only page 2 shows to SECRETMAP.
+  cases.push_back(
+      {"ToUnicodeEntryOnlyTheRedactedPageShows",
+       "SECRETMAP",
+       two_pages("/Font << /F1 8 0 R /F2 9 0 R >>", kVisible + " BT /F2 24 Tf 72 100 Td (A) Tj ET",
+                 "BT /F2 24 Tf 72 400 Td (ZA) Tj ET",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode 10 0 R >>",
+                  stream("",
+                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+                         "<00> <FF> endcodespacerange 2 beginbfchar <41> <" +
+                             utf16_hex("KEPT") + "> <5A> <" + utf16_hex("SECRETMAP") +
+                             "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end")}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"KEPT"}});
+}
+
+// Spreads: each page carries text or pictures of the other half, outside its visible box.
+void add_spread_cases(std::vector<LeakCase>& cases) {
+  const std::string left = "/CropBox [0 0 612 792]", right = "/CropBox [612 0 1224 792]", wide = "[0 0 1224 792]";
+  // A phone number written in pairs: no word of it is three characters long.
+  const std::string phone = "BT /F1 24 Tf 700 400 Td (55) Tj 40 0 Td (12) Tj 40 0 Td (34) Tj 40 0 Td (56) Tj ET";
+  cases.push_back({"PhoneNumberInPairsOnTheHiddenHalf",
+                   "55 12 34 56",
+                   two_pages("", kVisible + " " + phone, kVisible + " " + phone, {}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+  // A line runs past the margin with a word that a box covers elsewhere, and that the copied
+  // page prints plainly too.
+  cases.push_back(
+      {"LineOverhangingTheMarginWithACommonWord",
+       "",
+       two_pages("", kVisible + " " + shows("the plot thickens", 72, 500) + " " + shows("see plot", 570, 300),
+                 shows("use the plot command", 100, 400), {}),
+       Page1::Text,
+       {},
+       PictureReason::None,
+       {"thickens"}});
+  // Each half draws its own copy of the picture on the right half, which page 2's box covers.
+  const std::string image = stream(
+      "/Type /XObject /Subtype /Image /Width 11 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "SECRETIMAGE");
+  cases.push_back({"ImageOnTheHiddenHalf",
+                   "SECRETIMAGE",
+                   two_pages("/XObject << /Ia 9 0 R /Ib 10 0 R >>", kVisible + " q 200 0 0 100 700 350 cm /Ia Do Q",
+                             "q 200 0 0 100 700 350 cm /Ib Do Q", {image, image}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
 }
 
 // Ways of hiding on the copied page what the shared form shows under the box, each of which
@@ -474,6 +557,89 @@ void add_engine_judged_cases(std::vector<LeakCase>& cases) {
 }
 
 // Page 1 at object 3, page 2 at object 4 in every case; page 2 is the redacted one.
+// Layers are copied as the reviewer's view shows them: what the view hides is left out, what it
+// shows stays as plain content, and no group is left in the copy. Groups: 9 is on, 10 is off in
+// the default configuration, 11 is a watermark that its usage shows for viewing only.
+void add_layer_cases(std::vector<LeakCase>& cases) {
+  const std::string groups =
+      "/OCProperties << /OCGs [9 0 R 10 0 R 11 0 R] /D << /OFF [10 0 R 11 0 R] /AS "
+      "[<< /Event /View /OCGs [11 0 R] /Category [/View] >> << /Event /Print /OCGs [11 0 R] "
+      "/Category [/Print] >>] >> >>";
+  const std::vector<std::string> group_objects = {
+      "<< /Type /OCG /Name (On) >>", "<< /Type /OCG /Name (Off) >>",
+      "<< /Type /OCG /Name (Watermark) /Usage << /View << /ViewState /ON >> /Print << /PrintState /OFF >> >> >>"};
+  auto layered = [&](std::string name, const std::string& properties, const std::string& page1, Page1 outcome,
+                     PictureReason reason, std::vector<std::string> more = {}, const std::string& page1_keys = "") {
+    std::vector<std::string> objects = group_objects;
+    objects.insert(objects.end(), more.begin(), more.end());
+    LeakCase c{
+        std::move(name),
+        "SECRETLAYER",
+        two_pages("/Properties << " + properties + " >>", page1, shows("OTHER", 72, 400), objects, groups, page1_keys),
+        outcome,
+        {"/OC", "/OCProperties", "/OCGs"},
+        reason};
+    return c;
+  };
+  const std::string hidden = shows("SECRETLAYER", 72, 300);
+  {
+    LeakCase c = layered("WatermarkLayerStaysText", "/W 11 0 R /H 10 0 R",
+                         "/OC /W BDC " + shows("WATERMARK", 72, 500) + " EMC /OC /H BDC " + hidden + " EMC " + kVisible,
+                         Page1::Text, PictureReason::None);
+    c.page1_shows = {"WATERMARK"};
+    cases.push_back(c);
+  }
+  // Membership dictionaries: a policy and an expression that hide, an expression that shows.
+  cases.push_back(layered("MembershipPolicyHides", "/M << /Type /OCMD /OCGs [9 0 R] /P /AllOff >>",
+                          "/OC /M BDC " + hidden + " EMC " + kVisible, Page1::Text, PictureReason::None));
+  {
+    LeakCase c = layered("MembershipExpressions", "/N << /Type /OCMD /VE [/Not 9 0 R] >> /E 12 0 R",
+                         "/OC /N BDC " + hidden + " EMC /OC /E BDC " + shows("SHOWNVE", 72, 500) + " EMC " + kVisible,
+                         Page1::Text, PictureReason::None, {"<< /Type /OCMD /VE [/Or 10 0 R [/Not 10 0 R]] >>"});
+    c.page1_shows = {"SHOWNVE"};
+    cases.push_back(c);
+  }
+  cases.push_back(layered("MembershipOfUnknownPolicy", "/M << /Type /OCMD /OCGs [9 0 R] /P /Sometimes >>",
+                          "/OC /M BDC " + hidden + " EMC " + kVisible, Page1::Any, PictureReason::None));
+  // A printable annotation of a hidden group: the engine's view draws it all the same, and so
+  // does the copy.
+  {
+    LeakCase c =
+        layered("AnnotationOfHiddenGroup", "", kVisible, Page1::Text, PictureReason::None,
+                {"<< /Type /Annot /Subtype /Stamp /Rect [72 250 540 350] /F 4 /OC 10 0 R /AP << /N 13 0 R >> >>",
+                 stream("/Type /XObject /Subtype /Form /BBox [0 0 468 100] /Resources << /Font << /F1 8 0 R >> >>",
+                        shows("ANNOTATION", 0, 40))},
+                "/Annots [12 0 R]");
+    c.page1_shows = {"ANNOTATION"};
+    cases.push_back(c);
+  }
+  // A layered page whose copy would print what its view does not show: the engine's render of
+  // the copy against the view of the source tells them apart.
+  cases.push_back(layered("LayeredPagePrintingWhatTheViewHides", "/H 10 0 R",
+                          "/OC /H BDC " + hidden + " EMC " + kVisible, Page1::Picture, PictureReason::OptionalContent,
+                          {"<< /Type /Annot /Subtype /Square /Rect [72 100 540 200] /F 36 /AP << /N 13 0 R >> >>",
+                           stream("/Type /XObject /Subtype /Form /BBox [0 0 468 100]", "0 g 0 0 468 100 re f")},
+                          "/Annots [12 0 R]"));
+  // A hidden section opened in one stream of a content array and closed in the next.
+  {
+    LeakCase c = layered("SectionAcrossContentStreams", "/H 10 0 R", "/OC /H BDC", Page1::Text, PictureReason::None,
+                         {"", stream("", hidden + " EMC " + kVisible)});
+    c.objects[2] = "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents [6 0 R 13 0 R] >>";
+    c.objects[11] = "<< /Type /OCG /Name (Unused) >>";
+    cases.push_back(c);
+  }
+  // Hidden text whose width places the text after it: the copy cannot leave it out alone.
+  cases.push_back(layered("HiddenTextPlacesLaterText", "/H 10 0 R",
+                          "BT /F1 24 Tf 72 300 Td /OC /H BDC (SECRETLAYER) Tj EMC (VISIBLE) Tj ET", Page1::Picture,
+                          PictureReason::OptionalContent));
+  // A hidden section still sets the state that later content draws in, and a hidden line
+  // still moves to the next line.
+  cases.push_back(layered("StateSetInHiddenSection", "/H 10 0 R",
+                          "/OC /H BDC 0 0 1 rg 2 0 0 2 0 0 cm 0 0 50 50 re f EMC BT /F1 12 Tf 36 300 Td 14 TL /OC /H "
+                          "BDC (SECRETLAYER) ' EMC 0 -14 Td (VISIBLE) Tj ET",
+                          Page1::Text, PictureReason::None));
+}
+
 std::vector<LeakCase> leak_cases() {
   std::vector<LeakCase> cases;
   const std::string secret_form =
@@ -614,9 +780,9 @@ std::vector<LeakCase> leak_cases() {
         stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 8 0 R /Resources << /Font << /F1 7 0 R "
                ">> >>",
                shows("SECRETLAYER", 72, 300))},
-       Page1::Picture,
-       {},
-       PictureReason::OptionalContent});
+       Page1::Text,
+       {"/OC", "/OCProperties"},
+       PictureReason::None});
   // Content the copy cannot read is not carried at all: the page becomes a picture.
   cases.push_back(
       {"UnreadableContent",
@@ -630,7 +796,10 @@ std::vector<LeakCase> leak_cases() {
        {},
        PictureReason::UnreadableContent});
   add_audit_cases(cases);
+  add_font_cases(cases);
+  add_spread_cases(cases);
   add_engine_judged_cases(cases);
+  add_layer_cases(cases);
   return cases;
 }
 
@@ -717,8 +886,9 @@ TEST_F(CopyLeaks, NothingButWhatTheCopiedPageShowsReachesTheProduction) {
       EXPECT_THAT(test::run_output("pdftotext " + test::shell_quote(out.string()) + " -"), Not(HasSubstr(c.secret)));
       const std::string dump =
           test::run_output("qpdf --qdf --object-streams=disable " + test::shell_quote(out.string()) + " -");
-      for (const std::string& form :
-           {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true), utf16(c.secret, false)}) {
+      const std::string wide = utf16_hex(c.secret);
+      for (const std::string& form : {c.secret, hex_of(c.secret, true), hex_of(c.secret, false), utf16(c.secret, true),
+                                      utf16(c.secret, false), wide, hex_of(utf16(c.secret, true), false)}) {
         EXPECT_THAT(dump, Not(HasSubstr(form)));
       }
     }

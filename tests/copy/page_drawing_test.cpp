@@ -141,6 +141,48 @@ TEST_F(PageDrawingTest, SelfDrawingContentEnds) {
   EXPECT_LE(loops, 2u);
 }
 
+// A form that moves to the next line and shows text takes the leading and spacings of its
+// caller, however the caller set them: `TD` sets the leading, `"` the word and character
+// spacing. Its identity differs exactly when what it draws does.
+TEST_F(PageDrawingTest, InheritedTextParametersAsTheEngineSetsThem) {
+  auto form = [&](const std::string& name, const std::string& content) {
+    QPDFObjectHandle f = pdf_.makeIndirectObject(QPDFObjectHandle::newStream(&pdf_, content));
+    f.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    f.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+    resources_.getKey("/XObject").replaceKey(name, f);
+    return f;
+  };
+  const QPDFObjectHandle takes = form("/T", "BT 0 50 Td (A) ' ET");
+  const QPDFObjectHandle sets = form("/U", "BT 0 50 TD 1 2 (A) \" ET");
+  auto env = [&](const std::string& content, const QPDFObjectHandle& f) {
+    for (const Draw& d : draw(content).draws) {
+      if (d.id == f.getObjGen()) return d.env;
+    }
+    ADD_FAILURE() << "not drawn: " << content;
+    return std::string();
+  };
+  struct Row {
+    std::string a, b;
+    bool alike;
+  };
+  const std::vector<Row> rows = {
+      {"BT 0 -14 TD ET /T Do", "14 TL /T Do", true},
+      {"BT 0 -14 TD ET /T Do", "/T Do", false},
+      {"BT 0 -14 TD ET /T Do", "BT 0 -20 TD ET /T Do", false},
+      {"BT 2 1 (x) \" ET /T Do", "2 Tw 1 Tc /T Do", true},
+      {"BT 2 1 (x) \" ET /T Do", "/T Do", false},
+      {"BT 2 1 (x) \" ET /T Do", "2 Tw /T Do", false},
+      {"0 Tc 100 Tz /T Do", "/T Do", true},
+      // A form that sets them itself does not take them.
+      {"20 TL 3 Tw 4 Tc /U Do", "/U Do", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.a + " | " + row.b);
+    const QPDFObjectHandle& f = row.a.find("/U") != std::string::npos ? sets : takes;
+    EXPECT_EQ(env(row.a, f) == env(row.b, f), row.alike);
+  }
+}
+
 // The resources a copy carries are the ones the engine looks up for the content.
 TEST_F(PageDrawingTest, ResourceNamesAsTheEngineLooksThemUp) {
   struct Row {

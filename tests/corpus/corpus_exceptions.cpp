@@ -72,11 +72,8 @@ std::optional<std::string> why_not_produced(const std::string& file) {
 }
 
 std::optional<std::string> why_no_page_copied(const std::string& file) {
-  // Content that the view may hide, or a page tree the copy's reader gives up on.
+  // A page tree the copy's reader gives up on.
   static const Reasons reasons = {
-      {"pdfjs-issue17069.pdf", "optional content"},
-      {"pdfjs-issue269_1.pdf", "optional content"},
-      {"pdfjs-visibility_expressions.pdf", "optional content"},
       {"qpdf-pages-loop.pdf", "a loop in the page tree, which the copy's reader refuses"},
   };
   return find(reasons, file);
