@@ -835,7 +835,7 @@ class CopyLeaks : public ::testing::Test {
     std::vector<PageRedactions> pages(2);
     pages[1].redacted = true;
     pages[1].boxes = {Rect{0.1f, 0.1f, 0.8f, 0.8f}};
-    auto plan = plan_copies_for(*doc, pages);
+    auto plan = plan_copies(*doc, pages);
     EXPECT_TRUE(plan.ok());
     return plan.ok() ? plan->reasons.at(0) : PictureReason::CopyFailed;
   }
