@@ -28,6 +28,8 @@ std::vector<PictureReason> decide_all(const std::vector<PageFacts>& pages, const
 // without it, until the copy holds only pages whose copies were made and look alike.
 CopyPlan decide_and_build(SourcePages& s, const std::string& source, std::vector<PageFacts>& facts,
                           const DocumentFacts& document) {
+  std::vector<bool> unjudged = s.layers.layered;
+  unjudged.resize(facts.size(), false);
   for (std::size_t round = 0; round <= facts.size(); ++round) {
     CopyPlan plan;
     plan.reasons = decide_all(facts, document);
@@ -45,10 +47,13 @@ CopyPlan decide_and_build(SourcePages& s, const std::string& source, std::vector
       more = true;
     }
     if (!more) {
-      for (int page : unlike_layered_copies(source, s.layers.layered, clean.pdf, clean.copied)) {
+      // A page's copy does not change with which other pages are copied (fonts lose only
+      // what no copied page shows), so each layered page is held against its source once.
+      for (int page : unlike_layered_copies(source, unjudged, clean.pdf, clean.copied)) {
         facts[static_cast<std::size_t>(page)].unlike_copy = true;
         more = true;
       }
+      for (int page : clean.copied) unjudged[static_cast<std::size_t>(page)] = false;
     }
     if (more) continue;
     plan.clean_pdf = std::move(clean.pdf);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "copy/emptied_copy.h"
@@ -23,9 +24,9 @@ constexpr double kJudgeScale = 1.5;
 constexpr double kTilePixels = 1.0e6;
 // The first look at what a box hides needs only to see whether anything changes.
 constexpr double kLookScale = 1;
-// Documents with objects emptied that the first look may open for one box while it finds the
-// objects that explain a change; past this the box marks every candidate.
-constexpr int kMostLooks = 48;
+// Comparisons the first look may make for one box while it finds the objects that explain a
+// change; past this the box marks every candidate.
+constexpr int kMostLooks = 256;
 // Emptied documents kept open at once.
 constexpr std::size_t kViewsKept = 6;
 // Renders of a redacted page's region are kept for regions of at most this many tiles.
@@ -169,7 +170,8 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
     const Box b = box.intersected(g.visible);
     if (b.empty() || b.x1 - b.x0 <= 0 || b.y1 - b.y0 <= 0) continue;
     int looks = 0;
-    // What removing `more` changes under the box once `removed` draws nothing.
+    Compared compared;
+    // What removing `more` changes under the box once `removed` draws nothing as well.
     auto change = [&](const std::set<QPDFObjGen>& removed,
                       const std::set<QPDFObjGen>& more) -> std::optional<ViewChange> {
       if (++looks > kMostLooks) return std::nullopt;
@@ -179,57 +181,55 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
       EngineView* after = view_without(both);
       // Opening `after` may close the least recently used document, never `before`.
       if (!before || !after) return std::nullopt;
-      Result<ViewChange> c = view_change(*before, *after, page, display, b, kLookScale);
+      Result<ViewChange> c = view_change(*before, *after, page, display, b, kLookScale, compared);
       if (!c.ok()) return std::nullopt;
       return std::move(c).value();
     };
     std::optional<ViewChange> whole = change({}, emptiable);
     if (!whole) return all_unknown();
     if (!whole->any()) continue;
+    compared = {whole->ink, !whole->text.empty()};
 
-    // The reader proposes which objects changed it; the engine confirms each.
+    // Every candidate whose removal alone changes what lies under the box: the reader's
+    // proposals are tried first, one by one; the others are found by halving, so that an
+    // object the reader misplaces, or drawn through a name the reader does not resolve, is
+    // found all the same, and one drawn inside another found as well as the other.
     std::map<QPDFObjGen, ViewChange> found;
-    std::set<QPDFObjGen> explained;
+    std::set<QPDFObjGen> tried;
     for (const Draw& d : drawn.draws) {
-      if (!d.placed || !emptiable.count(d.id) || found.count(d.id)) continue;
+      if (!d.placed || !emptiable.count(d.id) || tried.count(d.id)) continue;
       const Box seen = d.extent.intersected(d.clip);
       if (d.known && (seen.empty() || !seen.touches(b))) continue;
+      tried.insert(d.id);
       std::optional<ViewChange> own = change({}, {d.id});
       if (!own) return all_unknown();
       if (own->any()) found.emplace(d.id, std::move(*own));
     }
-    for (const auto& [id, c] : found) explained.insert(id);
-    // Together they must explain the whole change. What they leave is found among the other
-    // candidates by halving, each found object then taken as removed.
-    while (true) {
-      std::set<QPDFObjGen> rest;
-      std::set_difference(emptiable.begin(), emptiable.end(), explained.begin(), explained.end(),
-                          std::inserter(rest, rest.end()));
-      if (rest.empty()) break;
-      std::optional<ViewChange> left = change(explained, rest);
-      if (!left) return all_unknown();
-      if (!left->any()) break;
-      std::vector<QPDFObjGen> pool(rest.begin(), rest.end());
-      std::optional<ViewChange> pool_change = std::move(left);
-      while (pool.size() > 1) {
-        const std::vector<QPDFObjGen> half(pool.begin(), pool.begin() + static_cast<long>(pool.size() / 2));
-        std::optional<ViewChange> c = change(explained, std::set<QPDFObjGen>(half.begin(), half.end()));
-        if (!c) return all_unknown();
-        if (c->any()) {
-          pool = half;
-          pool_change = std::move(c);
-          continue;
-        }
-        const std::vector<QPDFObjGen> other(pool.begin() + static_cast<long>(pool.size() / 2), pool.end());
-        std::optional<ViewChange> o = change(explained, std::set<QPDFObjGen>(other.begin(), other.end()));
-        if (!o) return all_unknown();
-        // Neither half changes anything alone: only together do they, which no one object explains.
-        if (!o->any()) return all_unknown();
-        pool = other;
-        pool_change = std::move(o);
+    std::vector<std::vector<QPDFObjGen>> pools(1);
+    std::set_difference(emptiable.begin(), emptiable.end(), tried.begin(), tried.end(), std::back_inserter(pools[0]));
+    while (!pools.empty()) {
+      std::vector<QPDFObjGen> pool = std::move(pools.back());
+      pools.pop_back();
+      if (pool.empty()) continue;
+      std::optional<ViewChange> c = change({}, std::set<QPDFObjGen>(pool.begin(), pool.end()));
+      if (!c) return all_unknown();
+      if (!c->any()) continue;
+      if (pool.size() == 1) {
+        found.emplace(pool.front(), std::move(*c));
+        continue;
       }
-      explained.insert(pool.front());
-      found.emplace(pool.front(), std::move(*pool_change));
+      const auto half = pool.begin() + static_cast<long>(pool.size() / 2);
+      pools.emplace_back(pool.begin(), half);
+      pools.emplace_back(half, pool.end());
+    }
+    // Together they must explain the whole change; what only objects together change (one
+    // hidden under another) no one object explains, so every candidate is suspect.
+    std::set<QPDFObjGen> explained;
+    for (const auto& [id, c] : found) explained.insert(id);
+    if (explained.empty()) return all_unknown();
+    if (explained != emptiable) {
+      std::optional<ViewChange> left = change(explained, emptiable);
+      if (!left || left->any()) return all_unknown();
     }
 
     for (const auto& [id, c] : found) {

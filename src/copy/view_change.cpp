@@ -36,9 +36,9 @@ Box ViewChange::region() const {
 }
 
 Result<ViewChange> view_change(EngineView& with, EngineView& without, int page, const Matrix& display,
-                               const Box& region, double scale) {
+                               const Box& region, double scale, Compared compared) {
   ViewChange change;
-  for (const Grid& tile : tiles_over(region, scale, kTilePixels)) {
+  for (const Grid& tile : compared.ink ? tiles_over(region, scale, kTilePixels) : std::vector<Grid>{}) {
     QM_TRY(a, with.render(page, display, tile.to_device, tile.width, tile.height));
     QM_TRY(b, without.render(page, display, tile.to_device, tile.width, tile.height));
     int bounds[4];
@@ -48,6 +48,7 @@ Result<ViewChange> view_change(EngineView& with, EngineView& without, int page, 
     change.ink_region = change.ink ? change.ink_region.united(changed) : changed;
     change.ink = true;
   }
+  if (!compared.text) return change;
   QM_TRY(shown, with.text(page));
   QM_TRY(left, without.text(page));
   std::map<CharKey, int> remaining;

@@ -20,10 +20,16 @@ struct ViewChange {
   Box region() const;  // everything that changed
 };
 
+// Which of the two a comparison looks at.
+struct Compared {
+  bool ink = true;
+  bool text = true;
+};
+
 // What page `page` (display matrix `display`) of `with` shows or carries within `region`
 // (page space) that it does not in `without`. Pixels are compared at `scale` pixels per
 // point, in tiles for a large region. Fails when the engine cannot draw or read either.
 Result<ViewChange> view_change(EngineView& with, EngineView& without, int page, const Matrix& display,
-                               const Box& region, double scale);
+                               const Box& region, double scale, Compared compared = {});
 
 }  // namespace qm::copy
