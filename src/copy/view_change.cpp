@@ -60,7 +60,9 @@ Result<ViewChange> view_change(EngineView& with, EngineView& without, int page, 
       --found->second;
       continue;
     }
-    change.text.push_back(c.cell.intersected(region).empty() ? region : c.cell);
+    // Judged within the region only; a character the engine cannot place stands for all of it.
+    const Box cell = c.cell.intersected(region);
+    change.text.push_back(cell.empty() ? region : cell);
   }
   return change;
 }
