@@ -17,9 +17,10 @@ constexpr int kEffect = 8;
 // The copied page must show the object block by block: a part of it is judged where it lies,
 // never against the rest of a region that may be as large as the page.
 constexpr int kBlock = 8;
-// Pixels of a block that may show the object otherwise than the redacted page did: the
-// anti-aliased edge where something else meets it. A fixed number, so that no part of the
-// object larger than this goes missing whatever the region's size.
+// Pixels of a block that may show the object otherwise than the redacted page did, each next to
+// a part that shows plainly: the anti-aliased edge where something else meets it. A fixed
+// number, so that no part of the object larger than this goes missing whatever the region's
+// size.
 constexpr int kEdgePixels = 2;
 // A pixel of the object under the copied page's own ink still counts as shown when the object
 // shows plainly this close to it (pixels, on either axis): a stroke of other text across a
@@ -136,6 +137,9 @@ bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int wid
       const Shown s = shown[index(x, y, width)];
       if (s == Shown::Unchanged || s == Shown::Plainly) continue;
       if (s == Shown::UnderOtherInk && plain.near(x, y, kAcrossInk)) continue;
+      // Missing with nothing shown next to it, it is a mark lost whole, not an edge drawn
+      // otherwise: a secret thin enough to change only a pixel or two in each block.
+      if (!plain.near(x, y, 1)) return false;
       if (++missing[index(x / kBlock, y / kBlock, blocks_x)] > kEdgePixels) return false;
     }
   }

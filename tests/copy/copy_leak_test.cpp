@@ -697,6 +697,12 @@ void add_pixel_rule_cases(std::vector<LeakCase>& cases) {
                                    Page1::Picture, PictureReason::MarkedStream);
   tiny.objects[8] = stream(form, "BT /F1 0.8 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
   cases.push_back(tiny);
+  // A secret of 0.5 points painted out: each letter, a pixel or two, goes missing beside
+  // nothing that shows.
+  LeakCase out = shared_form_case("TinySecretPaintedOut", "/Fs Do 1 g 60 395 80 10 re f 0 g " + kVisible,
+                                  Page1::Picture, PictureReason::MarkedStream);
+  out.objects[8] = stream(form, "BT /F1 0.5 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
+  cases.push_back(out);
 }
 
 std::vector<LeakCase> leak_cases() {

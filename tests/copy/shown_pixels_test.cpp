@@ -101,6 +101,8 @@ TEST(ShownPixels, TheCopiedPageMustShowWhatTheObjectShowedUnderTheBox) {
     if (x == 9 && y == 10) set(rgb, 255, 255, 255);
   };
   const Cover dot = [](int x, int y) { return ((x == 9 || x == 10) && y == 9) || (x == 9 && y == 10) ? 1.0 : 0.0; };
+  const Cover specks = [](int x, int y) { return (x % 8 == 2 || x % 8 == 3) && y % 8 == 3 ? 1.0 : 0.0; };
+  const Cover bar_and_speck = [](int x, int y) { return in_bar(x, y) || ((x == 10 || x == 11) && y == 6) ? 1.0 : 0.0; };
   auto columns = [](int from, int to) { return [=](int x, int) { return x >= from && x < to; }; };
 
   const std::vector<Case> cases = {
@@ -139,6 +141,10 @@ TEST(ShownPixels, TheCopiedPageMustShowWhatTheObjectShowedUnderTheBox) {
       {"a faint mark painted out", scene(kWhite, 0, 20 / 255.0), kWhite, kWhite, kWhite, false},
       {"a faint mark made fainter", scene(kWhite, 0, 24 / 255.0), kWhite, scene(kWhite, 0, 10 / 255.0), kWhite, false},
       {"three pixels of it painted out", scene(kWhite, 0, 1), kWhite, then(scene(kWhite, 0, 1), three_out), kWhite,
+       false},
+      {"a thin mark, two pixels in each block, painted out", scene(kWhite, 0, 1, specks), kWhite, kWhite, kWhite,
+       false},
+      {"a speck two pixels off it painted out", scene(kWhite, 0, 1, bar_and_speck), kWhite, scene(kWhite, 0, 1), kWhite,
        false},
       {"a secret of three pixels on a ground of its colour", scene(kWhite, 0, 1, dot), kWhite,
        scene(patch(0, [](int x, int y) { return x >= 6 && x < 14 && y >= 6 && y < 14; }), 0, 1, dot),
