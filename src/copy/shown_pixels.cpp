@@ -14,14 +14,19 @@ constexpr int kNoise = 24;
 // One page drawn with and without an object: any difference beyond this is the object's, even
 // a faint one, since everything else is drawn alike.
 constexpr int kEffect = 8;
-// Blocks in which the copied page must show most of what the object changed on the redacted one.
+// The copied page must show the object block by block: a part of it is judged where it lies,
+// never against the rest of a region that may be as large as the page.
 constexpr int kBlock = 8;
-// A block is judged when the object changed at least this many of its pixels.
-constexpr int kBlockJudged = 4;
-// Pixels that may fail without the region failing: anti-aliased edges, per thousand of the
-// pixels the object changed, and a few more.
-constexpr int kSlackPerThousand = 5;
-constexpr int kSlackPixels = 2;
+// Pixels of a block that may show the object otherwise than the redacted page did, each next to
+// a part that shows plainly: the anti-aliased edge where something else meets it. A fixed
+// number, so that no part of the object larger than this goes missing whatever the region's
+// size.
+constexpr int kEdgePixels = 2;
+// A pixel of the object under the copied page's own ink still counts as shown when the object
+// shows plainly this close to it (pixels, on either axis): a stroke of other text across a
+// translucent mark, which the eye reads across. A part farther than this from anything shown
+// plainly is lost under the ink.
+constexpr int kAcrossInk = 3;
 
 struct Rgb {
   int r, g, b;
@@ -41,6 +46,10 @@ bool inside(const Pixels* p, int x, int y, int w, int h) {
          p->rgb.size() == static_cast<std::size_t>(p->width) * static_cast<std::size_t>(p->height) * 3;
 }
 
+std::size_t index(int x, int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 // Whether one paint of some colour and opacity over the two backgrounds gives the two
 // results: then w1 - w2 = k (b1 - b2) for one k in [0, 1] (k is what the paint lets through).
 bool one_paint(const Rgb& w1, const Rgb& b1, const Rgb& w2, const Rgb& b2) {
@@ -55,6 +64,53 @@ bool one_paint(const Rgb& w1, const Rgb& b1, const Rgb& w2, const Rgb& b2) {
   return true;
 }
 
+// How the copied page shows one pixel of the region.
+enum class Shown : std::uint8_t {
+  Unchanged,      // the object changed nothing there on the redacted page
+  Plainly,        // as the reviewer saw it, and as strongly
+  UnderOtherInk,  // painted as it was over a ground of nearly its own colour
+  Otherwise,      // covered, drawn in another ink or strength, or missing
+};
+
+Shown judge(const Rgb& wr, const Rgb& br, const Rgb& wp, const Rgb& bp) {
+  // The object must stand out from what lies under it as strongly as it did for the reviewer:
+  // short by no more than noise, and a faint mark by no more than half.
+  const int contrast = distance(wr, br);
+  if (contrast <= kEffect) return Shown::Unchanged;
+  const bool plain = contrast - distance(wp, bp) <= std::min(kNoise, contrast / 2);
+  if (distance(br, bp) <= kNoise) return distance(wr, wp) <= kNoise && plain ? Shown::Plainly : Shown::Otherwise;
+  if (!one_paint(wr, br, wp, bp)) return Shown::Otherwise;
+  return plain ? Shown::Plainly : Shown::UnderOtherInk;
+}
+
+// How many pixels of a region are shown plainly, summed from the top left so that any
+// rectangle's count is four look-ups.
+class PlainCounts {
+ public:
+  PlainCounts(const std::vector<Shown>& shown, int width, int height)
+      : width_(width), height_(height), sums_(static_cast<std::size_t>(width + 1) * (height + 1), 0) {
+    for (int y = 0; y < height; ++y) {
+      int row = 0;
+      for (int x = 0; x < width; ++x) {
+        row += shown[index(x, y, width)] == Shown::Plainly ? 1 : 0;
+        sums_[index(x + 1, y + 1, width + 1)] = sums_[index(x + 1, y, width + 1)] + row;
+      }
+    }
+  }
+
+  // Whether any pixel within `reach` of (x, y) on either axis is shown plainly.
+  bool near(int x, int y, int reach) const {
+    const int x0 = std::max(0, x - reach), y0 = std::max(0, y - reach);
+    const int x1 = std::min(width_, x + reach + 1), y1 = std::min(height_, y + reach + 1);
+    const int w = width_ + 1;
+    return sums_[index(x1, y1, w)] - sums_[index(x0, y1, w)] - sums_[index(x1, y0, w)] + sums_[index(x0, y0, w)] > 0;
+  }
+
+ private:
+  int width_, height_;
+  std::vector<int> sums_;
+};
+
 }  // namespace
 
 bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int width, int height) {
@@ -63,40 +119,31 @@ bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int wid
       !inside(p.with, p.x, p.y, width, height) || !inside(p.without, p.x, p.y, width, height)) {
     return false;
   }
-  const int blocks_x = (width + kBlock - 1) / kBlock, blocks_y = (height + kBlock - 1) / kBlock;
-  std::vector<int> changed(static_cast<std::size_t>(blocks_x) * blocks_y, 0);
-  std::vector<int> seen(changed.size(), 0);
-  long long failed = 0, changed_total = 0;
+  std::vector<Shown> shown(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const Rgb wr = at(*r.with, r.x + x, r.y + y), br = at(*r.without, r.x + x, r.y + y);
-      const Rgb wp = at(*p.with, p.x + x, p.y + y), bp = at(*p.without, p.x + x, p.y + y);
-      const bool effect_r = distance(wr, br) > kEffect;
-      const bool effect_p = distance(wp, bp) > kEffect;
-      // Where the object changed nothing on the redacted page, the copied page may show more.
-      if (!effect_r) continue;
-      if (distance(br, bp) <= kNoise) {
-        // Same background: the object must look the same.
-        if (distance(wr, wp) > kNoise) ++failed;
-      } else if (!one_paint(wr, br, wp, bp)) {
-        ++failed;
-      }
-      ++changed_total;
-      const std::size_t block = static_cast<std::size_t>(y / kBlock) * blocks_x + x / kBlock;
-      ++changed[block];
-      if (effect_p) ++seen[block];
+      shown[index(x, y, width)] = judge(at(*r.with, r.x + x, r.y + y), at(*r.without, r.x + x, r.y + y),
+                                        at(*p.with, p.x + x, p.y + y), at(*p.without, p.x + x, p.y + y));
     }
   }
-  // What the object changed on the redacted page must mostly show on the copied one, block by
-  // block: a translucent mark over other text still shows between the letters; a word under
-  // a ground of its own colour does not.
-  for (int by = 0; by < blocks_y; ++by) {
-    for (int bx = 0; bx < blocks_x; ++bx) {
-      const std::size_t block = static_cast<std::size_t>(by) * blocks_x + bx;
-      if (changed[block] >= kBlockJudged && 2 * seen[block] < changed[block]) failed += changed[block] - seen[block];
+  // Every block in which the object changed anything is judged, however little: a translucent
+  // mark over other text still shows between the letters; a word on a ground of its own colour
+  // does not, nor does a detail of a few pixels painted out in a region as large as the page.
+  const PlainCounts plain(shown, width, height);
+  const int blocks_x = (width + kBlock - 1) / kBlock, blocks_y = (height + kBlock - 1) / kBlock;
+  std::vector<int> missing(static_cast<std::size_t>(blocks_x) * static_cast<std::size_t>(blocks_y), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Shown s = shown[index(x, y, width)];
+      if (s == Shown::Unchanged || s == Shown::Plainly) continue;
+      if (s == Shown::UnderOtherInk && plain.near(x, y, kAcrossInk)) continue;
+      // Missing with nothing shown next to it, it is a mark lost whole, not an edge drawn
+      // otherwise: a secret thin enough to change only a pixel or two in each block.
+      if (!plain.near(x, y, 1)) return false;
+      if (++missing[index(x / kBlock, y / kBlock, blocks_x)] > kEdgePixels) return false;
     }
   }
-  return failed <= kSlackPixels + changed_total * kSlackPerThousand / 1000;
+  return true;
 }
 
 bool differs(const Pixels& with, const Pixels& without, int bounds[4]) {

@@ -18,11 +18,14 @@ struct RegionPixels {
 };
 
 // True when the copied page shows, at every place of `redacted` where the object changed what
-// the reviewer would have seen, the same thing: where the two pages' backgrounds agree the
-// pixels agree; where they differ, the object still changes the copied page and in a way one
-// paint over two backgrounds can give (a translucent watermark over other text). A region
-// the copied page hides in good part (a cover, an ink on a ground of its colour, near-zero
-// opacity, a mask) fails. `width` x `height` pixels are compared.
+// the reviewer would have seen, the same thing as strongly: where the two pages' backgrounds
+// agree the pixels agree; where they differ, the copied page's pixels are what one paint over
+// two backgrounds gives (a translucent watermark over other text), standing out from their
+// ground as much, except under strokes of the copied page's own ink narrow enough to read
+// across. Judged in small blocks, each allowed a fixed few pixels of edge beside parts that
+// show, so a cover, an ink on or near a ground of its colour, near-zero opacity or a mask over
+// any part larger than that, or over a mark of its own, fails however large the region.
+// `width` x `height` pixels are compared.
 bool shows_what_was_hidden(const RegionPixels& redacted, const RegionPixels& copied, int width, int height);
 
 // Whether any pixel of `with` differs clearly from `without` within the rectangle; gives the

@@ -729,6 +729,71 @@ void add_layer_cases(std::vector<LeakCase>& cases) {
                           Page1::Text, PictureReason::None));
 }
 
+// What the copied page must show of a shared form that a box hid, judged block by block, so
+// that neither the box's size nor the ink around it lets a part go missing.
+void add_pixel_rule_cases(std::vector<LeakCase>& cases) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R >> >>";
+  // A template of seventy lines across most of the page, which the box covers whole; one word
+  // of it, SECRETWORD, ends line 35.
+  std::string lines;
+  for (int i = 0; i < 70; ++i) {
+    const std::string y = std::to_string(700 - i * 17 / 2);
+    lines += "BT /F1 8 Tf 72 " + y + " Td (FORM LINE " + std::to_string(i) +
+             (i == 35 ? ": ORDINARY WORDS OF THE TEMPLATE) Tj 328 0 Td (SECRETWORD) Tj ET "
+                      : ": ORDINARY WORDS OF THE SHARED TEMPLATE THAT EVERY PAGE DRAWS IN FULL) Tj ET ");
+  }
+  const std::string visible_above = shows("VISIBLE", 72, 740);
+  auto large_form = [&](std::string name, const std::string& page1, Page1 outcome, PictureReason reason) {
+    LeakCase c = shared_form_case(std::move(name), page1 + " " + visible_above, outcome, reason);
+    c.secret = "SECRETWORD";
+    c.objects[8] = stream(form, lines);
+    return c;
+  };
+  // Shown whole, the word is the copied page's own text.
+  LeakCase whole = large_form("LargeSharedFormShownWhole", "/Fs Do", Page1::Text, PictureReason::None);
+  whole.secret.clear();
+  whole.page1_shows = {"SECRETWORD"};
+  cases.push_back(whole);
+  // Line 35 lies at 403: the word runs from 400 to about 458 points across.
+  cases.push_back(large_form("LargeSharedFormWithOneWordWhitedOut", "/Fs Do 1 g 398 400 64 9 re f 0 g", Page1::Picture,
+                             PictureReason::MarkedStream));
+  // Line 35 on a ground of #141414: twenty levels of contrast where the reviewer saw 255.
+  cases.push_back(large_form("LargeSharedFormWithOneLineOnANearBlackGround", "0.0784 g 0 400 612 10 re f 0 g /Fs Do",
+                             Page1::Picture, PictureReason::MarkedStream));
+  // A translucent watermark across the copied page's own body text, over it and under it: the
+  // watermark shows between the letters, and the page stays text.
+  std::string body;
+  for (int y = 180; y < 600; y += 14) {
+    body += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td (PLAINBODY TEXT OF THE COPIED PAGE ACROSS THE LINE) Tj ET ";
+  }
+  for (const bool over : {true, false}) {
+    const std::string watermark = " q /Light gs /Wm Do Q ";
+    cases.push_back(
+        {over ? "TranslucentWatermarkOverTheCopiedPagesText" : "TranslucentWatermarkUnderTheCopiedPagesText",
+         "SECRETBODY",
+         two_pages("/XObject << /Wm 9 0 R >> /ExtGState << /Light << /ca 0.3 /CA 0.3 >> >>",
+                   kVisible + (over ? " " + body + watermark : watermark + body),
+                   shows("SECRETBODY", 100, 300) + watermark,
+                   {stream(form, "BT /F1 90 Tf 0.7 0.7 -0.7 0.7 120 150 Tm (WATERMARK) Tj ET")}),
+         Page1::Text,
+         {},
+         PictureReason::None,
+         {"PLAINBODY", "WATERMARK"}});
+  }
+  // A secret of 0.8 points, its letters set apart so that each changes only a few pixels,
+  // under a black bar of the copied page.
+  LeakCase tiny = shared_form_case("TinySecretUnderABlackBar", "/Fs Do 0 g 60 395 80 10 re f " + kVisible,
+                                   Page1::Picture, PictureReason::MarkedStream);
+  tiny.objects[8] = stream(form, "BT /F1 0.8 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
+  cases.push_back(tiny);
+  // A secret of 0.5 points painted out: each letter, a pixel or two, goes missing beside
+  // nothing that shows.
+  LeakCase out = shared_form_case("TinySecretPaintedOut", "/Fs Do 1 g 60 395 80 10 re f 0 g " + kVisible,
+                                  Page1::Picture, PictureReason::MarkedStream);
+  out.objects[8] = stream(form, "BT /F1 0.5 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
+  cases.push_back(out);
+}
+
 std::vector<LeakCase> leak_cases() {
   std::vector<LeakCase> cases;
   const std::string secret_form =
@@ -891,6 +956,7 @@ std::vector<LeakCase> leak_cases() {
   add_reached_cases(cases);
   add_unseen_text_cases(cases);
   add_layer_cases(cases);
+  add_pixel_rule_cases(cases);
   return cases;
 }
 
