@@ -304,7 +304,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
           for (const Draw& d : drawing.draws) facts.hides_marked = facts.hides_marked || marked.count(d.id) > 0;
         }
       }
-      facts.unreadable = !facts.redacted && !drawings[i];
+      facts.unreadable = !facts.redacted && (!drawings[i] || !shown[i].exact());
       plan.reasons[i] = decide(facts, document);
       plan.picture[i] = plan.reasons[i] != PictureReason::None;
     }
