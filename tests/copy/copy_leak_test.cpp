@@ -703,10 +703,11 @@ void add_font_spread_cases(std::vector<LeakCase>& cases) {
          PictureReason::TextOutside});
   }
   // A number in pairs on the right half, each pair followed in the stream by a word of the
-  // left half: in the stream's order no run is three characters long, on the line it is.
+  // left half on another line: in the stream's order no run is three characters long, on the
+  // line it is.
   const std::string interleaved =
-      "BT /F1 24 Tf 700 400 Td (55) Tj -600 0 Td (ab) Tj 640 0 Td (12) Tj -600 0 Td (cd) Tj 640 0 Td (34) Tj -600 0 "
-      "Td (ef) Tj 640 0 Td (56) Tj ET";
+      "BT /F1 24 Tf 700 400 Td (55) Tj -600 -200 Td (ab) Tj 640 200 Td (12) Tj -600 -200 Td (cd) Tj 640 200 Td (34) "
+      "Tj -600 -200 Td (ef) Tj 640 200 Td (56) Tj ET";
   cases.push_back({"SecretInPairsInterleavedWithTheOtherHalf",
                    "55123456",
                    two_pages("", kVisible + " " + interleaved, interleaved, {}, "", left, right, wide),
