@@ -1,5 +1,6 @@
 #include "copy/cmap_tokens.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace qm::copy {
@@ -79,6 +80,16 @@ std::vector<CMapToken> cmap_tokens(std::string_view in) {
     }
   }
   return out;
+}
+
+std::string cmap_hex(const std::string& bytes) {
+  std::string out = "<";
+  char buf[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    out += buf;
+  }
+  return out + ">";
 }
 
 bool is_cmap_word(const std::vector<CMapToken>& tokens, std::size_t i, const char* word) {

@@ -16,6 +16,9 @@ struct CMapToken {
 
 std::vector<CMapToken> cmap_tokens(std::string_view in);
 
+// `bytes` as a CMap writes them: a hex string, upper case ("<0A1B>").
+std::string cmap_hex(const std::string& bytes);
+
 // Whether `tokens[i]` is the word `word`.
 bool is_cmap_word(const std::vector<CMapToken>& tokens, std::size_t i, const char* word);
 

@@ -1,7 +1,6 @@
 #include "copy/code_space.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "copy/cmap_tokens.h"
 
@@ -17,16 +16,6 @@ std::uint32_t value_of(std::string_view bytes) {
   std::uint32_t v = 0;
   for (unsigned char b : bytes) v = v << 8 | b;
   return v;
-}
-
-std::string hex(const std::string& bytes) {
-  std::string out = "<";
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out + ">";
 }
 
 unsigned char at(const std::string& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
@@ -108,7 +97,7 @@ bool CodeSpace::split(std::string_view bytes, std::vector<std::uint32_t>& codes)
 
 std::string CodeSpace::written() const {
   std::string out;
-  for (const Range& r : ranges_) out += hex(r.low) + " " + hex(r.high) + "\n";
+  for (const Range& r : ranges_) out += cmap_hex(r.low) + " " + cmap_hex(r.high) + "\n";
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "copy/cmap_tokens.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -20,22 +19,12 @@ bool code_of(const CMapToken& t, std::uint32_t& code) {
   return true;
 }
 
-std::string hex(const std::string& bytes) {
-  std::string out = "<";
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out + ">";
-}
-
 // A code in at least `bytes` bytes.
 std::string code_text(std::uint32_t code, std::size_t bytes) {
   while (bytes < 4 && (code >> (8 * bytes)) != 0) ++bytes;
   std::string raw;
   for (std::size_t i = bytes; i > 0; --i) raw += static_cast<char>((code >> (8 * (i - 1))) & 0xFF);
-  return hex(raw);
+  return cmap_hex(raw);
 }
 
 // The destination of the code `step` places after a range's first: its last UTF-16 unit
@@ -66,9 +55,9 @@ class Pruner {
     std::uint32_t code;
     if (!code_of(src, code) || !codes_.count(code)) return;
     if (dst.kind == CMapToken::Hex) {
-      add(false, hex(src.text) + " " + hex(dst.text));
+      add(false, cmap_hex(src.text) + " " + cmap_hex(dst.text));
     } else if (dst.kind == CMapToken::Name) {
-      add(false, hex(src.text) + " " + dst.text);
+      add(false, cmap_hex(src.text) + " " + dst.text);
     }
   }
 
@@ -80,14 +69,14 @@ class Pruner {
     std::string first_dst;
     bool open = false;
     auto close = [&] {
-      if (open) add(true, code_text(first, width) + " " + code_text(last, width) + " " + hex(first_dst));
+      if (open) add(true, code_text(first, width) + " " + code_text(last, width) + " " + cmap_hex(first_dst));
       open = false;
     };
     for (auto it = codes_.lower_bound(lo); it != codes_.end() && *it <= hi; ++it) {
       const std::uint32_t code = *it;
       const std::string value = stepped(dst.text, code - lo);
       if (dst.text.size() < 2) {
-        add(false, code_text(code, width) + " " + hex(value));
+        add(false, code_text(code, width) + " " + cmap_hex(value));
         continue;
       }
       // A run goes on while codes follow each other and the destination's last byte does
@@ -110,7 +99,7 @@ class Pruner {
     for (auto it = codes_.lower_bound(lo); it != codes_.end() && *it <= hi; ++it) {
       const std::size_t k = *it - lo;
       if (k < dsts.size() && dsts[k].kind == CMapToken::Hex) {
-        add(false, code_text(*it, low.text.size()) + " " + hex(dsts[k].text));
+        add(false, code_text(*it, low.text.size()) + " " + cmap_hex(dsts[k].text));
       }
     }
   }
@@ -134,7 +123,7 @@ std::string pruned_to_unicode(std::string_view cmap, const std::set<std::uint32_
     if (word(i, "begincodespacerange")) {
       for (++i; i + 1 < t.size() && !word(i, "endcodespacerange"); i += 2) {
         if (t[i].kind == CMapToken::Hex && t[i + 1].kind == CMapToken::Hex) {
-          spaces.push_back(hex(t[i].text) + " " + hex(t[i + 1].text));
+          spaces.push_back(cmap_hex(t[i].text) + " " + cmap_hex(t[i + 1].text));
         }
       }
     } else if (word(i, "beginbfchar")) {
