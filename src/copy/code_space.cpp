@@ -30,6 +30,12 @@ CodeSpace CodeSpace::fixed(int bytes) {
 
 void CodeSpace::add(const Range& range) {
   ranges_.push_back(range);
+  every_code_ = 0;
+  if (ranges_.size() == 1 && range.low.size() == range.high.size() && range.low.size() <= kLongestCode &&
+      range.low.find_first_not_of('\0') == std::string::npos &&
+      range.high.find_first_not_of('\xFF') == std::string::npos) {
+    every_code_ = static_cast<int>(range.low.size());
+  }
   const std::size_t n = range.low.size();
   if (n == 0 || n > kLongestCode || range.high.size() != n) return;
   for (unsigned b = at(range.low, 0); b <= at(range.high, 0); ++b)
@@ -69,6 +75,12 @@ bool CodeSpace::matches(const Range& range, std::string_view bytes) const {
 }
 
 bool CodeSpace::split(std::string_view bytes, std::vector<std::uint32_t>& codes) const {
+  if (every_code_ > 0) {
+    // The common case, a simple font or Identity: every code of one length.
+    const std::size_t n = static_cast<std::size_t>(every_code_);
+    for (std::size_t p = 0; p + n <= bytes.size(); p += n) codes.push_back(value_of(bytes.substr(p, n)));
+    return true;
+  }
   std::size_t p = 0;
   while (p < bytes.size()) {
     const std::uint8_t lengths = lengths_[static_cast<unsigned char>(bytes[p])];

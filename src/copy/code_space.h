@@ -42,6 +42,7 @@ class CodeSpace {
   bool matches(const Range& range, std::string_view bytes) const;
 
   std::vector<Range> ranges_;
+  int every_code_ = 0;  // the length of every code, when one range holds all codes of that length
   // For each first byte, the code lengths (bit n - 1) of the ranges it may begin.
   std::array<std::uint8_t, 256> lengths_{};
 };
