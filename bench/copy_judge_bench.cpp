@@ -117,10 +117,10 @@ double pictures_of(const fs::path& pdf, const std::vector<Redaction>& redactions
     pages[r.page].redacted = true;
     pages[r.page].boxes = r.rects;
   }
-  auto plan = copy::plan_copies_for(*doc, pages);
+  auto plan = copy::plan_copies(*doc, pages);
   if (!plan.ok()) return -1;
   double count = 0;
-  for (bool p : plan->picture) count += p ? 1 : 0;
+  for (std::size_t i = 0; i < plan->reasons.size(); ++i) count += plan->pictured(i) ? 1 : 0;
   return count;
 }
 
@@ -162,7 +162,7 @@ void BM_PlanBookLastPageRedacted(benchmark::State& state) {
   pages.back().redacted = true;
   pages.back().boxes = {Rect{0.3f, 0.4f, 0.4f, 0.1f}};
   for (auto _ : state) {
-    auto plan = copy::plan_copies_for(*doc, pages);
+    auto plan = copy::plan_copies(*doc, pages);
     if (!plan.ok()) state.SkipWithError(plan.error().c_str());
   }
 }

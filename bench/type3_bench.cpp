@@ -140,9 +140,9 @@ void BM_ProduceType3(benchmark::State& state) {
   }
   auto doc = pdf::open_document(fixture().pdf.string());
   if (doc.ok()) {
-    auto plan = copy::plan_copies_for(*doc, pages);
+    auto plan = copy::plan_copies(*doc, pages);
     if (plan.ok()) {
-      for (bool picture : plan->picture) pictures += picture ? 1 : 0;
+      for (std::size_t i = 0; i < plan->reasons.size(); ++i) pictures += plan->pictured(i) ? 1 : 0;
     }
   }
   state.counters["pages"] = kPages;
@@ -163,7 +163,7 @@ void BM_PlanType3(benchmark::State& state) {
   pages[0].redacted = true;
   pages[0].boxes = {Rect{0.3f, 0.4f, 0.3f, 0.1f}};
   for (auto _ : state) {
-    auto plan = copy::plan_copies_for(*doc, pages);
+    auto plan = copy::plan_copies(*doc, pages);
     if (!plan.ok()) state.SkipWithError(plan.error().c_str());
   }
 }

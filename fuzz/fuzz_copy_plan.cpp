@@ -57,29 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (redacted[i]) wanted[i].boxes = kBoxes[mask >> 14];
   }
 
-  const qm::copy::CopyPlan plan = qm::copy::plan_page_copies(source, wanted);
+  const qm::copy::CopyPlan plan = qm::copy::plan_from_saved(source, wanted);
 
-  QM_FUZZ_CHECK(plan.picture.size() == pages, "one picture decision per page");
   QM_FUZZ_CHECK(plan.reasons.size() == pages, "one reason per page");
-  for (std::size_t i = 0; i < pages; ++i) {
-    QM_FUZZ_CHECK(plan.picture[i] == (plan.reasons[i] != qm::copy::PictureReason::None),
-                  "a page is a picture exactly when it has a reason");
-  }
   std::vector<bool> copied(pages);
   int previous = -1;
   for (int page : plan.copied) {
     QM_FUZZ_CHECK(page > previous, "copied pages ascend, each once");
     QM_FUZZ_CHECK(static_cast<std::size_t>(page) < pages, "a copied page is a page of the source");
     QM_FUZZ_CHECK(!redacted[page], "a redacted page is never copied");
-    QM_FUZZ_CHECK(!plan.picture[page], "no page is both copied and a picture");
+    QM_FUZZ_CHECK(!plan.pictured(static_cast<std::size_t>(page)), "no page is both copied and a picture");
     copied[page] = true;
     previous = page;
   }
   for (std::size_t i = 0; i < pages; ++i) {
     if (redacted[i]) {
-      QM_FUZZ_CHECK(!plan.picture[i], "a redacted page is not among the pictures of pages without redactions");
+      QM_FUZZ_CHECK(!plan.pictured(i), "a redacted page is not among the pictures of pages without redactions");
     } else {
-      QM_FUZZ_CHECK(copied[i] || plan.picture[i], "a page without redactions is copied or made a picture");
+      QM_FUZZ_CHECK(copied[i] || plan.pictured(i), "a page without redactions is copied or made a picture");
     }
   }
 

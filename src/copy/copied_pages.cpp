@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "copy/copy_plan.h"
 #include "copy/hidden_text.h"
 #include "pdf/engine_handle.h"
 
@@ -33,7 +34,7 @@ void make_engine_appearances(pdf::EngineDocument& source) {
 
 }  // namespace
 
-Result<CopyPlan> plan_copies_for(pdf::EngineDocument& source, std::vector<PageRedactions> pages) {
+Result<CopyPlan> plan_copies(pdf::EngineDocument& source, std::vector<PageRedactions> pages) {
   bool any_copied = false, any_box = false;
   for (const PageRedactions& p : pages) {
     any_copied = any_copied || !p.redacted;
@@ -41,7 +42,6 @@ Result<CopyPlan> plan_copies_for(pdf::EngineDocument& source, std::vector<PageRe
   }
   if (!any_copied) {
     CopyPlan plan;
-    plan.picture.assign(pages.size(), false);
     plan.reasons.assign(pages.size(), PictureReason::None);
     return plan;
   }
@@ -57,11 +57,7 @@ Result<CopyPlan> plan_copies_for(pdf::EngineDocument& source, std::vector<PageRe
         return {};
       },
       kRemoveSecurity));
-  return plan_page_copies(bytes, pages);
-}
-
-Result<CopyPlan> plan_copies(pdf::EngineDocument& source, const std::vector<bool>& redacted) {
-  return plan_copies_for(source, whole_page_redactions(redacted));
+  return plan_from_saved(bytes, pages);
 }
 
 }  // namespace qm::copy

@@ -3,53 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
+#include <iterator>
+#include <optional>
 
 #include "copy/emptied_copy.h"
+#include "copy/judge_grid.h"
 #include "copy/shown_pixels.h"
+#include "copy/shown_text.h"
+#include "copy/view_change.h"
 #include "core/panic.h"
+#include "pdf/pdfium_api.h"
 
 namespace qm::copy {
 
 namespace {
 
-// Pixels per point when judging what a copied page shows, and at most this many pixels a
-// region: fine enough for the strokes of 6-point text, bounded for a box as large as the page.
+// Pixels per point when judging what a copied page shows: fine enough for the strokes of
+// 6-point text. A larger region is judged in tiles of at most this many pixels.
 constexpr double kJudgeScale = 1.5;
-constexpr double kJudgePixels = 1.0e6;
+constexpr double kTilePixels = 1.0e6;
 // The first look at what a box hides needs only to see whether anything changes.
 constexpr double kLookScale = 1;
-// Proposals of the reader tried one by one; more than this and the box marks them all.
-constexpr std::size_t kMostProposals = 8;
+// Comparisons the first look may make for one box while it finds the objects that explain a
+// change; past this the box marks every candidate.
+constexpr int kMostLooks = 256;
 // Emptied documents kept open at once.
 constexpr std::size_t kViewsKept = 6;
+// Renders of a redacted page's region are kept for regions of at most this many tiles.
+constexpr std::size_t kTilesKept = 4;
 constexpr double kScaleTolerance = 1e-6;
-
-// A region of page space on a pixel grid: page space scaled by `scale`, y downwards, with the
-// region's top left corner at pixel (0, 0).
-struct Grid {
-  Matrix to_device;
-  int width = 0;
-  int height = 0;
-};
-
-Grid grid_over(const Box& region, double max_scale) {
-  const double area = std::max(1e-6, (region.x1 - region.x0) * (region.y1 - region.y0));
-  const double s = std::min(max_scale, std::sqrt(kJudgePixels / area));
-  const double ox = std::floor(region.x0 * s), oy = std::ceil(region.y1 * s);
-  Grid g;
-  g.to_device = {s, 0, 0, -s, -ox, oy};
-  g.width = std::max(1, static_cast<int>(std::ceil(region.x1 * s) - ox));
-  g.height = std::max(1, static_cast<int>(oy - std::floor(region.y0 * s)));
-  return g;
-}
-
-// The page-space box of pixels [x0, x1) x [y0, y1) of a grid.
-Box page_box(const Grid& g, const int bounds[4]) {
-  Matrix back;
-  if (!g.to_device.inverse(back)) return unbounded_box();
-  return back.map(Box{double(bounds[0]), double(bounds[1]), double(bounds[2]), double(bounds[3])});
-}
 
 bool never_shown_whole(QPDFObjectHandle object) {
   QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
@@ -60,11 +42,31 @@ bool never_shown_whole(QPDFObjectHandle object) {
 }
 
 std::string sighting_key(const Sighting& h) {
+  std::string key;
   char buf[512];
   std::snprintf(buf, sizeof buf, "%d %d|%.9g %.9g %.9g %.9g|%.9g %.9g %.9g %.9g %.9g %.9g", h.id.getObj(),
                 h.id.getGen(), h.region.x0, h.region.y0, h.region.x1, h.region.y1, h.to_page.a, h.to_page.b,
                 h.to_page.c, h.to_page.d, h.to_page.e, h.to_page.f);
-  return buf;
+  key = buf;
+  for (const Box& t : h.text) {
+    std::snprintf(buf, sizeof buf, "|%.9g %.9g %.9g %.9g", t.x0, t.y0, t.x1, t.y1);
+    key += buf;
+  }
+  return key;
+}
+
+// The cells of `text` (page space) on a grid, as pixel rectangles.
+std::vector<CellPixels> cells_on(const Grid& grid, const std::vector<Box>& text) {
+  std::vector<CellPixels> cells;
+  for (const Box& t : text) {
+    const Box d = grid.to_device.map(t);
+    if (!std::isfinite(d.x0) || !std::isfinite(d.y0) || !std::isfinite(d.x1) || !std::isfinite(d.y1)) continue;
+    auto clamp = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+    CellPixels c{clamp(std::floor(d.x0), grid.width), clamp(std::floor(d.y0), grid.height),
+                 clamp(std::ceil(d.x1), grid.width), clamp(std::ceil(d.y1), grid.height)};
+    if (c.x0 < c.x1 && c.y0 < c.y1) cells.push_back(c);
+  }
+  return cells;
 }
 
 }  // namespace
@@ -83,8 +85,9 @@ struct EngineJudge::Views {
   std::optional<EngineView> original;
   bool original_failed = false;
   std::vector<std::pair<std::set<QPDFObjGen>, std::unique_ptr<EngineView>>> emptied;
-  // What the redacted pages show of each sighting, with and without every marked object.
-  std::map<const Sighting*, std::pair<Pixels, Pixels>> redacted;
+  // What the redacted pages show of each sighting, tile by tile, with and without every
+  // marked object.
+  std::map<std::pair<const Sighting*, std::size_t>, std::pair<Pixels, Pixels>> redacted;
   std::set<QPDFObjGen> marked;
   std::map<QPDFObjGen, std::vector<Sighting>> distinct;
   bool marked_known = false;
@@ -101,7 +104,9 @@ EngineJudge::~EngineJudge() = default;
 
 EngineView* EngineJudge::original() {
   if (!views_->original && !views_->original_failed) {
-    Result<EngineView> opened = EngineView::open(std::string(), shared_source_);
+    // Without the engine nothing can be judged: every object the boxes may hide is marked.
+    Result<EngineView> opened =
+        pdf::bound_engine() ? EngineView::open(std::string(), shared_source_) : Result<EngineView>(fail("unbound"));
     if (opened.ok()) {
       views_->original.emplace(std::move(opened).value());
     } else {
@@ -112,8 +117,13 @@ EngineView* EngineJudge::original() {
 }
 
 EngineView* EngineJudge::view_without(const std::set<QPDFObjGen>& objects) {
-  for (auto& [set, view] : views_->emptied) {
-    if (set == objects) return view.get();
+  if (!original()) return nullptr;
+  // Kept most recently used last, so that the two documents a comparison opens one after the
+  // other both stay open.
+  for (auto it = views_->emptied.begin(); it != views_->emptied.end(); ++it) {
+    if (it->first != objects) continue;
+    std::rotate(it, it + 1, views_->emptied.end());
+    return views_->emptied.back().second.get();
   }
   Emptied emptied;
   try {
@@ -131,15 +141,12 @@ EngineView* EngineJudge::view_without(const std::set<QPDFObjGen>& objects) {
 }
 
 std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn, const std::vector<Box>& boxes,
-                                             const std::set<QPDFObjGen>& shared) {
+                                             const std::set<QPDFObjGen>& candidates) {
   std::vector<Sighting> out;
   const PageGeometry& g = geometry_.at(static_cast<std::size_t>(page));
   std::set<QPDFObjGen> emptiable, fixed;
-  for (const Draw& d : drawn.draws) {
-    if (!d.placed || !shared.count(d.id)) continue;
-    (can_empty(parsed_.getObject(d.id)) ? emptiable : fixed).insert(d.id);
-  }
-  auto unknown = [&](const QPDFObjGen& id) { out.push_back({id, page, false, {}, {}}); };
+  for (const QPDFObjGen& id : candidates) (can_empty(parsed_.getObject(id)) ? emptiable : fixed).insert(id);
+  auto unknown = [&](const QPDFObjGen& id) { out.push_back({id, page, false, {}, {}, {}}); };
   // What the engine cannot be asked about is taken where the reader places it.
   for (const Draw& d : drawn.draws) {
     if (!d.placed || !fixed.count(d.id)) continue;
@@ -150,67 +157,83 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
   }
   if (emptiable.empty()) return out;
 
-  EngineView* with = original();
-  EngineView* without = view_without(emptiable);
   auto all_unknown = [&] {
     for (const QPDFObjGen& id : emptiable) unknown(id);
-  };
-  if (!with || !without) {
-    all_unknown();
     return out;
-  }
+  };
+  EngineView* with = original();
+  EngineView* bare = view_without(emptiable);
+  if (!with || !bare) return all_unknown();
   const Matrix display = page_to_display(g.visible, g.rotation);
+
   for (const Box& box : boxes) {
     const Box b = box.intersected(g.visible);
     if (b.empty() || b.x1 - b.x0 <= 0 || b.y1 - b.y0 <= 0) continue;
-    const Grid look = grid_over(b, kLookScale);
-    auto render = [&](EngineView* view) {
-      return view->render(page, display, look.to_device, look.width, look.height);
+    int looks = 0;
+    Compared compared;
+    // What removing `more` changes under the box once `removed` draws nothing as well.
+    auto change = [&](const std::set<QPDFObjGen>& removed,
+                      const std::set<QPDFObjGen>& more) -> std::optional<ViewChange> {
+      if (++looks > kMostLooks) return std::nullopt;
+      std::set<QPDFObjGen> both = removed;
+      both.insert(more.begin(), more.end());
+      EngineView* before = removed.empty() ? with : view_without(removed);
+      EngineView* after = view_without(both);
+      // Opening `after` may close the least recently used document, never `before`.
+      if (!before || !after) return std::nullopt;
+      Result<ViewChange> c = view_change(*before, *after, page, display, b, kLookScale, compared);
+      if (!c.ok()) return std::nullopt;
+      return std::move(c).value();
     };
-    Result<Pixels> shown = render(with);
-    Result<Pixels> bare = render(without);
-    if (!shown.ok() || !bare.ok()) {
-      all_unknown();
-      return out;
-    }
-    int bounds[4];
-    if (!differs(*shown, *bare, bounds)) continue;
+    std::optional<ViewChange> whole = change({}, emptiable);
+    if (!whole) return all_unknown();
+    if (!whole->any()) continue;
+    compared = {whole->ink, !whole->text.empty()};
 
-    // The reader proposes which objects changed it; the engine confirms each, and that
-    // together they explain the whole change.
-    std::set<QPDFObjGen> proposed;
+    // Every candidate whose removal alone changes what lies under the box: the reader's
+    // proposals are tried first, one by one; the others are found by halving, so that an
+    // object the reader misplaces, or drawn through a name the reader does not resolve, is
+    // found all the same, and one drawn inside another found as well as the other.
+    std::map<QPDFObjGen, ViewChange> found;
+    std::set<QPDFObjGen> tried;
     for (const Draw& d : drawn.draws) {
-      if (!d.placed || !emptiable.count(d.id)) continue;
+      if (!d.placed || !emptiable.count(d.id) || tried.count(d.id)) continue;
       const Box seen = d.extent.intersected(d.clip);
-      if (!d.known || (!seen.empty() && seen.touches(b))) proposed.insert(d.id);
+      if (d.known && (seen.empty() || !seen.touches(b))) continue;
+      tried.insert(d.id);
+      std::optional<ViewChange> own = change({}, {d.id});
+      if (!own) return all_unknown();
+      if (own->any()) found.emplace(d.id, std::move(*own));
     }
-    std::map<QPDFObjGen, Box> changed;
-    if (proposed == emptiable && proposed.size() == 1) {
-      changed[*proposed.begin()] = page_box(look, bounds).intersected(b);
-    } else if (!proposed.empty() && proposed.size() <= kMostProposals) {
-      for (const QPDFObjGen& id : proposed) {
-        EngineView* one = view_without({id});
-        Result<Pixels> less = one ? render(one) : Result<Pixels>(fail("unopened"));
-        if (!less.ok()) {
-          all_unknown();
-          return out;
-        }
-        int own[4];
-        if (differs(*shown, *less, own)) changed[id] = page_box(look, own).intersected(b);
+    std::vector<std::vector<QPDFObjGen>> pools(1);
+    std::set_difference(emptiable.begin(), emptiable.end(), tried.begin(), tried.end(), std::back_inserter(pools[0]));
+    while (!pools.empty()) {
+      std::vector<QPDFObjGen> pool = std::move(pools.back());
+      pools.pop_back();
+      if (pool.empty()) continue;
+      std::optional<ViewChange> c = change({}, std::set<QPDFObjGen>(pool.begin(), pool.end()));
+      if (!c) return all_unknown();
+      if (!c->any()) continue;
+      if (pool.size() == 1) {
+        found.emplace(pool.front(), std::move(*c));
+        continue;
       }
-      if (proposed != emptiable) {
-        EngineView* all = view_without(proposed);
-        Result<Pixels> rest = all ? render(all) : Result<Pixels>(fail("unopened"));
-        int left[4];
-        if (!rest.ok() || differs(*rest, *bare, left)) changed.clear();
-      }
+      const auto half = pool.begin() + static_cast<long>(pool.size() / 2);
+      pools.emplace_back(pool.begin(), half);
+      pools.emplace_back(half, pool.end());
     }
-    if (changed.empty()) {
-      // Nothing the reader proposed explains what changed: every shared object is suspect.
-      all_unknown();
-      return out;
+    // Together they must explain the whole change; what only objects together change (one
+    // hidden under another) no one object explains, so every candidate is suspect.
+    std::set<QPDFObjGen> explained;
+    for (const auto& [id, c] : found) explained.insert(id);
+    if (explained.empty()) return all_unknown();
+    if (explained != emptiable) {
+      std::optional<ViewChange> left = change(explained, emptiable);
+      if (!left || left->any()) return all_unknown();
     }
-    for (const auto& [id, region] : changed) {
+
+    for (const auto& [id, c] : found) {
+      const Box region = c.region().intersected(b);
       bool placed = false;
       for (const Draw& d : drawn.draws) {
         if (d.id != id || !d.placed) continue;
@@ -218,9 +241,10 @@ std::vector<Sighting> EngineJudge::hidden_on(int page, const PageDrawing& drawn,
           unknown(id);
           continue;
         }
-        out.push_back({id, page, true, region, d.to_page});
+        out.push_back({id, page, true, region.empty() ? b : region, d.to_page, c.text});
         placed = true;
       }
+      // The engine draws it where the reader does not: where, it cannot tell.
       if (!placed) unknown(id);
     }
   }
@@ -260,16 +284,9 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
       if (!h.known) return false;
       Matrix back;
       if (!h.to_page.inverse(back)) return false;
-      const Grid grid = grid_over(h.region, kJudgeScale);
-      auto& seen = views_->redacted[&h];
-      if (seen.first.rgb.empty()) {
-        const PageGeometry& rg = geometry_.at(static_cast<std::size_t>(h.page));
-        const Matrix r_display = page_to_display(rg.visible, rg.rotation);
-        Result<Pixels> a = with->render(h.page, r_display, grid.to_device, grid.width, grid.height);
-        Result<Pixels> b = without->render(h.page, r_display, grid.to_device, grid.width, grid.height);
-        if (!a.ok() || !b.ok()) return false;
-        seen = {std::move(a).value(), std::move(b).value()};
-      }
+      const std::vector<Grid> tiles = tiles_over(h.region, kJudgeScale, kTilePixels);
+      const PageGeometry& rg = geometry_.at(static_cast<std::size_t>(h.page));
+      const Matrix r_display = page_to_display(rg.visible, rg.rotation);
       bool shown = false;
       for (const Draw* d : on_page) {
         if (!d->placed || !d->known) continue;
@@ -281,20 +298,37 @@ bool EngineJudge::shows_all(int page, const PageDrawing& drawn,
         bool printed_over = false;
         for (const Box& r : printed_unseen) printed_over = printed_over || r.touches(shown_at);
         if (printed_over) continue;
-        const Matrix to_device = undo.then(grid.to_device);
-        // Objects marked on the same redacted pages at the same places share their renders.
-        char key[256];
-        std::snprintf(key, sizeof key, "%.9g %.9g %.9g %.9g %.9g %.9g %d %d", to_device.a, to_device.b, to_device.c,
-                      to_device.d, to_device.e, to_device.f, grid.width, grid.height);
-        auto& drawn_here = here[key];
-        if (drawn_here.first.rgb.empty()) {
-          Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
-          Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
-          if (!a.ok() || !b.ok()) return false;
-          drawn_here = {std::move(a).value(), std::move(b).value()};
+        bool every_tile = true;
+        for (std::size_t t = 0; t < tiles.size() && every_tile; ++t) {
+          const Grid& grid = tiles[t];
+          std::pair<Pixels, Pixels> local;
+          const bool keep = tiles.size() <= kTilesKept;
+          std::pair<Pixels, Pixels>& seen = keep ? views_->redacted[{&h, t}] : local;
+          if (seen.first.rgb.empty()) {
+            Result<Pixels> a = with->render(h.page, r_display, grid.to_device, grid.width, grid.height);
+            Result<Pixels> b = without->render(h.page, r_display, grid.to_device, grid.width, grid.height);
+            if (!a.ok() || !b.ok()) return false;
+            seen = {std::move(a).value(), std::move(b).value()};
+          }
+          const Matrix to_device = undo.then(grid.to_device);
+          // Objects marked on the same redacted pages at the same places share their renders.
+          char key[256];
+          std::snprintf(key, sizeof key, "%.9g %.9g %.9g %.9g %.9g %.9g %d %d", to_device.a, to_device.b, to_device.c,
+                        to_device.d, to_device.e, to_device.f, grid.width, grid.height);
+          std::pair<Pixels, Pixels> copied_local;
+          std::pair<Pixels, Pixels>& drawn_here = keep ? here[key] : copied_local;
+          if (drawn_here.first.rgb.empty()) {
+            Result<Pixels> a = with->render(page, display, to_device, grid.width, grid.height);
+            Result<Pixels> b = without->render(page, display, to_device, grid.width, grid.height);
+            if (!a.ok() || !b.ok()) return false;
+            drawn_here = {std::move(a).value(), std::move(b).value()};
+          }
+          every_tile =
+              shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&drawn_here.first, &drawn_here.second, 0, 0},
+                                    grid.width, grid.height) &&
+              shows_unseen_text(seen.first, seen.second, drawn_here.first, drawn_here.second, cells_on(grid, h.text));
         }
-        if (shows_what_was_hidden({&seen.first, &seen.second, 0, 0}, {&drawn_here.first, &drawn_here.second, 0, 0},
-                                  grid.width, grid.height)) {
+        if (every_tile) {
           shown = true;
           break;
         }

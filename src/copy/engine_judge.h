@@ -1,14 +1,15 @@
 #pragma once
 // What boxes hid on the redacted pages, and whether a copied page shows it, asked of the
-// engine: the reader only proposes which objects and where; the engine's pixels judge. An
-// error of the reader can therefore only make a picture, never a leak.
+// engine. The file says which objects a redacted page can reach that a copy could carry; the
+// engine's pixels and text say which of them change what lies under a box; the reader only
+// proposes which to try first and where each is drawn. An error of the reader can therefore
+// only make a picture, never a leak.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,8 +31,10 @@ struct Sighting {
   QPDFObjGen id;
   int page = 0;        // the redacted page
   bool known = false;  // false: where it lies cannot be told, so no copied page can show it
-  Box region;          // in the redacted page's space
+  Box region;          // in the redacted page's space: where its pixels or its text changed
   Matrix to_page;      // the object's own space to the redacted page's space
+  // The boxes (redacted page space) of the characters it carries under the box, shown or not.
+  std::vector<Box> text;
 };
 
 class EngineJudge {
@@ -41,11 +44,12 @@ class EngineJudge {
   EngineJudge(const std::string& source, QPDF& parsed, std::vector<PageGeometry> geometry);
   ~EngineJudge();
 
-  // Of `drawn` (what redacted page `page` draws, as the reader found it), the sightings of the
-  // objects of `shared` that the engine shows under `boxes` (page space). Objects that cannot
-  // be made to draw nothing are taken as the reader places them.
+  // The sightings, on redacted page `page` under `boxes` (page space), of the objects of
+  // `candidates` (what the page can reach that a copy may carry). `drawn` is what the reader
+  // found the page draws: its proposals are tried first, and it places what the engine finds.
+  // Objects that cannot be made to draw nothing are taken as the reader places them.
   std::vector<Sighting> hidden_on(int page, const PageDrawing& drawn, const std::vector<Box>& boxes,
-                                  const std::set<QPDFObjGen>& shared);
+                                  const std::set<QPDFObjGen>& candidates);
 
   // Whether copied page `page`, drawing as `drawn`, shows every sighting of `marked` that it
   // draws, where no annotation prints that the viewer did not show (`printed_unseen`, page

@@ -1,9 +1,12 @@
 #include "copy/engine_view.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/text.h"
 #include "pdf/engine_error.h"
 #include "pdf/engine_handle.h"
+#include "pdf/text_page.h"
 
 namespace qm::copy {
 
@@ -42,6 +45,7 @@ Result<pdf::EnginePage*> EngineView::page(int index) {
   if (found != pages_.end()) return &found->second;
   // One page open at a time: a judge walks the pages in turn, and an open page holds all it drew.
   pages_.clear();
+  text_.clear();
   QM_TRY(loaded, pdf::load_page(document_, index));
   return &pages_.emplace(index, std::move(loaded)).first->second;
 }
@@ -77,6 +81,32 @@ Result<Pixels> EngineView::render(int index, const Matrix& to_display, const Mat
     for (int x = 0; x < width; ++x, src += 4, dst += 3) std::memcpy(dst, src, 3);
   }
   return out;
+}
+
+Result<const std::vector<EngineChar>*> EngineView::text(int index) {
+  QM_TRY(loaded, page(index));
+  if (auto found = text_.find(index); found != text_.end()) return &found->second;
+  std::optional<pdf::EngineTextPage> text_page = pdf::EngineTextPage::load(*loaded);
+  if (!text_page) return fail(pdf::engine_error_text(pdf::EngineError::library(pdf::LibraryError::Unknown)));
+  const pdf::Engine& eng = pdf::engine();
+  std::vector<EngineChar> chars;
+  const int count = text_page->count_chars();
+  for (int i = 0; i < count; ++i) {
+    const unsigned int code = eng.FPDFText_GetUnicode(text_page->handle(), i);
+    if (code == 0 || code > 0x10FFFF || is_unicode_white_space(static_cast<char32_t>(code))) continue;
+    pdf::FS_RECTF box{};
+    EngineChar c;
+    c.code = static_cast<char32_t>(code);
+    if (eng.FPDFText_GetLooseCharBox(text_page->handle(), i, &box)) {
+      c.cell = {std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+                std::max(box.top, box.bottom)};
+    } else {
+      // A character the engine cannot place may stand anywhere.
+      c.cell = unbounded_box();
+    }
+    chars.push_back(c);
+  }
+  return &text_.emplace(index, std::move(chars)).first->second;
 }
 
 }  // namespace qm::copy

@@ -23,6 +23,12 @@ struct Pixels {
   std::vector<std::uint8_t> rgb;
 };
 
+// One character of the engine's text of a page, with its box in page space.
+struct EngineChar {
+  char32_t code = 0;
+  Box cell;
+};
+
 // The engine's display space of a page: points from the top left corner of the page as shown
 // (its visible box turned by its rotation in quarter turns clockwise).
 Matrix page_to_display(const Box& visible, int rotation);
@@ -43,6 +49,11 @@ class EngineView {
   // (page_to_display), through which the engine takes the matrix it is given.
   Result<Pixels> render(int index, const Matrix& to_display, const Matrix& page_to_device, int width, int height);
 
+  // The characters the engine reads on page `index` (what a copy of it would carry as text,
+  // shown or not: invisible, covered and clipped text count), white space left out, in its
+  // text order. Kept while the page stays open.
+  Result<const std::vector<EngineChar>*> text(int index);
+
  private:
   explicit EngineView(pdf::EngineDocument document) : document_(std::move(document)) {}
   Result<pdf::EnginePage*> page(int index);
@@ -50,6 +61,7 @@ class EngineView {
   pdf::EngineDocument document_;
   // Declared after the document: pages close before it.
   std::map<int, pdf::EnginePage> pages_;
+  std::map<int, std::vector<EngineChar>> text_;
 };
 
 }  // namespace qm::copy

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "copy/copy_plan.h"
+#include "copy/copy_types.h"
 #include "copy/shared_runs.h"
 #include "pdf/engine_document.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/panic.h"
+
 namespace qm::produce {
 
 std::vector<PagePlan> plan_pages(const JobDoc& doc, int page_count) {
@@ -27,8 +29,9 @@ void mark_pictures(std::vector<PagePlan>& pages, const copy::CopyPlan& copies) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     // Pages that copying could make carry what the reviewer did not see are pictures too,
     // with nothing painted on them.
-    const bool not_copied = i < copies.picture.size() && copies.picture[i];
-    pages[i].in_clean_copy = pages[i].redactions.empty() && !not_copied;
+    pages[i].in_clean_copy = copies.holds(static_cast<int>(i));
+    // The clean copy's pages are matched to source pages by their order alone.
+    if (pages[i].in_clean_copy && !pages[i].redactions.empty()) throw Panic("a redacted page in the clean copy");
     pages[i].picture = !pages[i].no_area && !pages[i].in_clean_copy;
   }
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "copy/copy_plan.h"
+#include "copy/copy_types.h"
 #include "produce/job.h"
 #include "produce/picture_pipeline.h"
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "copy/copied_pages.h"
-#include "copy/copy_plan.h"
 #include "core/file_write.h"
 #include "core/json_write.h"
 #include "core/path_text.h"
@@ -173,7 +172,7 @@ Result<void> produce_document(Run& run, const JobDoc& doc) {
   QM_TRY(source, pdf::open_document(doc.path));
   std::vector<PagePlan> pages = plan_pages(doc, source.page_count());
   mark_pages_without_area(pages, source);
-  QM_TRY(copies, copy::plan_copies_for(source, copy_requests(pages)));
+  QM_TRY(copies, copy::plan_copies(source, copy_requests(pages)));
   mark_pictures(pages, copies);
   // Both read the clean copy where it is, so it stays here until the document is written.
   QM_TRY(layout, EngineLayout::create(copies.clean_pdf));

@@ -560,6 +560,95 @@ void add_engine_judged_cases(std::vector<LeakCase>& cases) {
 // Layers are copied as the reviewer's view shows them: what the view hides is left out, what it
 // shows stays as plain content, and no group is left in the copy. Groups: 9 is on, 10 is off in
 // the default configuration, 11 is a watermark that its usage shows for viewing only.
+// Objects the engine draws through names the reader does not resolve, found from what the
+// redacted page reaches in the file: page 2 draws a form whose own resources lack a category,
+// which the engine takes from the page; page 1 draws what that name stands for under a cover.
+void add_reached_cases(std::vector<LeakCase>& cases) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
+  const std::string fonts = "/Resources << /Font << /F1 8 0 R >> >>";
+  const std::string covered = "1 1 1 rg 0 0 612 792 re f " + kVisible;
+  cases.push_back({"FormTakesItsXObjectsFromThePage",
+                   "SECRETXOBJECT",
+                   two_pages("/XObject << /F 9 0 R /Sx 10 0 R >>", "/Sx Do " + covered, "/F Do",
+                             {stream(form + fonts, "/Sx Do"), stream(form + fonts, shows("SECRETXOBJECT", 72, 400))}),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  cases.push_back(
+      {"FormTakesItsGraphicsStatesFromThePage",
+       "SECRETMASKED",
+       two_pages("/XObject << /F 9 0 R /Sm 10 0 R >> /ExtGState << /Gm << /SMask << /S /Luminosity /G 10 0 R >> >> >>",
+                 "/Sm Do " + covered, "/F Do",
+                 {stream(form + fonts, "q /Gm gs 0 0 1 rg 0 0 612 792 re f Q"),
+                  stream(form + "/Group << /S /Transparency /CS /DeviceGray >> " + fonts,
+                         "1 g " + shows("SECRETMASKED", 72, 400))}),
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
+  cases.push_back(
+      {"FormTakesItsPatternsFromThePage",
+       "SECRETCELL",
+       two_pages("/XObject << /F 9 0 R /Sx 11 0 R >> /Pattern << /P 10 0 R >>", "/Sx Do " + covered, "/F Do",
+                 {stream(form + fonts, "/Pattern cs /P scn 0 0 612 792 re f"),
+                  stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 "
+                         "/YStep 792 /Resources << /XObject << /Sx 11 0 R >> >>",
+                         "/Sx Do"),
+                  stream(form + fonts, shows("SECRETCELL", 72, 400))}),
+       Page1::Picture,
+       {},
+       PictureReason::MarkedStream});
+}
+
+// Text of a shared form that the redacted page carries under its box without showing it: no
+// pixel changes there, but a copy would carry the text. Page 1 draws the same form.
+void add_unseen_text_cases(std::vector<LeakCase>& cases) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 8 0 R >> >> ";
+  const std::string secret = shows("SECRETFORM", 72, 400);
+  auto with_form = [&](LeakCase c, const std::string& content) {
+    c.objects[8] = stream(form, content);
+    return c;
+  };
+  auto under_bar_on_page2 = [](LeakCase c) {
+    c.objects[6] = stream("", "/Fs Do 0 g 60 380 400 60 re f");
+    return c;
+  };
+  cases.push_back(with_form(
+      shared_form_case("InvisibleTextOnBothPages", "/Fs Do " + kVisible, Page1::Picture, PictureReason::MarkedStream),
+      "3 Tr " + secret));
+  cases.push_back(with_form(
+      shared_form_case("FaintTextOnBothPages", "/Fs Do " + kVisible, Page1::Picture, PictureReason::MarkedStream),
+      "0.969 g " + secret));
+  cases.push_back(with_form(shared_form_case("TextInAnEmptyClipOnBothPages", "/Fs Do " + kVisible, Page1::Picture,
+                                             PictureReason::MarkedStream),
+                            "0 0 0 0 re W n " + secret));
+  cases.push_back(
+      under_bar_on_page2(shared_form_case("TextUnderABarOnBothPages", "/Fs Do 0 g 60 380 400 60 re f " + kVisible,
+                                          Page1::Picture, PictureReason::MarkedStream)));
+  // The reviewer saw on page 1 what an old bar and then the box hid on page 2.
+  {
+    LeakCase c = under_bar_on_page2(
+        shared_form_case("TextUnderABarShownPlainlyElsewhere", "/Fs Do " + kVisible, Page1::Text, PictureReason::None));
+    c.secret.clear();
+    c.page1_shows = {"SECRETFORM"};
+    cases.push_back(c);
+  }
+  // A glyph procedure that draws text, shown as a glyph under the box and drawn as a form,
+  // covered, on the copied page.
+  {
+    std::vector<std::string> t3 = type3_objects("/Resources << /Font << /F1 8 0 R >> >>");
+    t3[2] = stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Resources << /Font << /F1 8 0 R >> >>",
+                   "1000 0 d0 BT /F1 200 Tf 0 0 Td (SECRETGLYPH) Tj ET");
+    cases.push_back({"GlyphProcedureDrawnAsACoveredForm",
+                     "SECRETGLYPH",
+                     two_pages("/Font << /F1 8 0 R /T3 10 0 R >> /XObject << /G 12 0 R >>",
+                               "q 0.2 0 0 0.2 72 400 cm /G Do Q 1 1 1 rg 0 0 612 792 re f " + kVisible,
+                               "BT /T3 24 Tf 72 400 Td (s) Tj ET", {kFont, t3[0], t3[1], t3[2]}),
+                     Page1::Picture,
+                     {},
+                     PictureReason::MarkedStream});
+  }
+}
+
 void add_layer_cases(std::vector<LeakCase>& cases) {
   const std::string groups =
       "/OCProperties << /OCGs [9 0 R 10 0 R 11 0 R] /D << /OFF [10 0 R 11 0 R] /AS "
@@ -897,6 +986,8 @@ std::vector<LeakCase> leak_cases() {
   add_font_cases(cases);
   add_spread_cases(cases);
   add_engine_judged_cases(cases);
+  add_reached_cases(cases);
+  add_unseen_text_cases(cases);
   add_layer_cases(cases);
   add_font_spread_cases(cases);
   return cases;
@@ -934,7 +1025,7 @@ class CopyLeaks : public ::testing::Test {
     std::vector<PageRedactions> pages(2);
     pages[1].redacted = true;
     pages[1].boxes = {Rect{0.1f, 0.1f, 0.8f, 0.8f}};
-    auto plan = plan_copies_for(*doc, pages);
+    auto plan = plan_copies(*doc, pages);
     EXPECT_TRUE(plan.ok());
     return plan.ok() ? plan->reasons.at(0) : PictureReason::CopyFailed;
   }

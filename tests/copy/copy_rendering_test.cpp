@@ -97,7 +97,8 @@ TEST(CopyRendering, CopiedPagesDrawLikeTheirSources) {
     ASSERT_TRUE(original.ok() && copied.ok());
     ASSERT_EQ(original->page_count(), copied->page_count());
     // A page that fell back to a picture would draw like its source too.
-    auto plan = plan_copies(*original, std::vector<bool>(static_cast<std::size_t>(original->page_count()), false));
+    auto plan = plan_copies(
+        *original, whole_page_redactions(std::vector<bool>(static_cast<std::size_t>(original->page_count()), false)));
     ASSERT_TRUE(plan.ok()) << plan.error();
     EXPECT_EQ(plan->copied.size(), static_cast<std::size_t>(original->page_count()));
     for (int i = 0; i < original->page_count(); ++i) {

@@ -144,7 +144,7 @@ class CleanCopyFonts : public ::testing::Test {
  protected:
   // The plan with page 2 redacted whole, and qpdf's uncompressed dump of its clean copy.
   CopyPlan plan(const std::string& pdf, std::string& dump) {
-    CopyPlan p = plan_page_copies(pdf, whole_page_redactions({false, true}));
+    CopyPlan p = plan_from_saved(pdf, whole_page_redactions({false, true}));
     dump.clear();
     if (p.clean_pdf.empty()) return p;
     const std::filesystem::path clean = dir_ / "clean.pdf";

@@ -163,7 +163,7 @@ TEST_F(LayerCopies, WithoutAnyBoxTheCopyShowsWhatTheViewShows) {
   {
     auto doc = pdf::open_document(source.string());
     ASSERT_TRUE(doc.ok());
-    auto plan = plan_copies(*doc, {false});
+    auto plan = plan_copies(*doc, whole_page_redactions({false}));
     ASSERT_TRUE(plan.ok());
     EXPECT_EQ(plan->reasons.at(0), PictureReason::None);
   }
@@ -223,9 +223,9 @@ TEST(RenderMatch, TellsAWordLeftOutFromTheSameContentThroughAForm) {
   }
 }
 
-// A layered page whose copy does not look like its source leaves the clean document and becomes
-// a picture; the other copied pages stay, in order.
-TEST(LayeredCopies, ACopyUnlikeItsSourceBecomesAPicture) {
+// Only a page that had layers is held against its source, and one whose copy looks unlike it
+// is named, whichever of the clean document's pages it is.
+TEST(LayeredCopies, ACopyUnlikeItsSourceIsFound) {
   test::bind_pdf_engine();
   auto pages = [](const std::vector<std::string>& words) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
@@ -246,31 +246,17 @@ TEST(LayeredCopies, ACopyUnlikeItsSourceBecomesAPicture) {
   struct Row {
     std::string name;
     std::vector<bool> layered;
-    std::vector<int> copied;
+    std::vector<int> unlike;
   };
   // The clean document holds ONE, CHANGED, THREE: only a layered page two is judged unlike.
   const std::vector<Row> rows = {
-      {"LayeredPageUnlike", {false, true, true}, {0, 2}},
-      {"UnlikePageWithoutLayers", {true, false, true}, {0, 1, 2}},
+      {"LayeredPageUnlike", {false, true, true}, {1}},
+      {"UnlikePageWithoutLayers", {true, false, true}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string copy = pages({"ONE", "CHANGED", "THREE"});
-    QPDF clean;
-    clean.setSuppressWarnings(true);
-    clean.processMemoryFile("clean", copy.data(), copy.size());
-    CopyPlan plan;
-    plan.clean_pdf = copy;
-    plan.copied = {0, 1, 2};
-    plan.picture.assign(3, false);
-    plan.reasons.assign(3, PictureReason::None);
-    const bool dropped = drop_unlike_layered_copies(source, row.layered, clean, plan);
-    EXPECT_EQ(dropped, row.copied.size() < 3);
-    EXPECT_EQ(plan.copied, row.copied);
-    EXPECT_EQ(QPDFPageDocumentHelper(clean).getAllPages().size(), row.copied.size());
-    EXPECT_EQ(plan.picture[1], row.copied.size() < 3);
-    EXPECT_EQ(plan.reasons[1], row.copied.size() < 3 ? PictureReason::OptionalContent : PictureReason::None);
-    EXPECT_FALSE(plan.picture[0] || plan.picture[2]);
+    EXPECT_EQ(unlike_layered_copies(source, row.layered, copy, {0, 1, 2}), row.unlike);
   }
 }
 

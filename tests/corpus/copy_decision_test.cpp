@@ -44,11 +44,11 @@ TEST(CopyDecision, PagesThatNeedNothingAreCopied) {
       wanted.back().redacted = true;
       wanted.back().boxes = {Rect{0.3f, 0.4f, 0.4f, 0.1f}};
     }
-    auto plan = copy::plan_copies_for(*doc, wanted);
+    auto plan = copy::plan_copies(*doc, wanted);
     ASSERT_TRUE(plan.ok()) << plan.error();
     for (int i = 0; i < pages; ++i) {
       if (wanted[i].redacted) continue;
-      EXPECT_FALSE(plan->picture[i]) << "page " << i + 1 << ": " << copy::picture_reason_text(plan->reasons[i]);
+      EXPECT_FALSE(plan->pictured(i)) << "page " << i + 1 << ": " << copy::picture_reason_text(plan->reasons[i]);
     }
     // The clean copy reads as its sources, page for page.
     if (plan->copied.empty()) continue;

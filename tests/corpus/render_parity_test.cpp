@@ -167,10 +167,11 @@ TEST_P(RenderParity, CopiedPagesDrawAndReadLikeTheirSourcePages) {
     if (!must_open) GTEST_SKIP() << "no page";
     FAIL() << "the engine finds no page in it";
   }
-  auto planned = copy::plan_copies(*source, std::vector<bool>(pages, false));
+  auto planned = copy::plan_copies(*source, copy::whole_page_redactions(std::vector<bool>(pages, false)));
   ASSERT_TRUE(planned.ok()) << planned.error();
   const copy::CopyPlan& plan = *planned;
-  const int pictures = static_cast<int>(std::count(plan.picture.begin(), plan.picture.end(), true));
+  const int pictures = static_cast<int>(std::count_if(
+      plan.reasons.begin(), plan.reasons.end(), [](copy::PictureReason r) { return r != copy::PictureReason::None; }));
 
   Job job;
   JobDoc doc;

@@ -251,7 +251,7 @@ TEST_F(BurnIn, CopiedPageKeepsAppearancesButLosesEveryAnnotation) {
   page.form_field = true;
   doc.pages.push_back(page);
   pdf::EngineDocument source = open(doc);
-  auto plan = copy::plan_copies(source, {false});
+  auto plan = copy::plan_copies(source, copy::whole_page_redactions({false}));
   ASSERT_TRUE(plan.ok()) << plan.error();
   ASSERT_EQ(plan->copied, std::vector<int>{0});
   auto output = OutputPdf::start(plan->clean_pdf, dir_.path());

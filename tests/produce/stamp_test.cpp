@@ -29,7 +29,7 @@ class Stamp : public ::testing::Test {
     test::write_pdf(source_path, doc);
     auto source = pdf::open_document(source_path.string());
     EXPECT_TRUE(source.ok());
-    auto plan = copy::plan_copies(*source, {false});
+    auto plan = copy::plan_copies(*source, copy::whole_page_redactions({false}));
     EXPECT_TRUE(plan.ok());
     EXPECT_EQ(plan->copied, std::vector<int>{0});
     auto scratch = pdf::EngineDocument::create();
