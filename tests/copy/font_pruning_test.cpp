@@ -302,7 +302,7 @@ TEST_F(CleanCopyFonts, CompositeFontMapsAreCutByTheirCodeSpaceOrThePageIsAPictur
       EXPECT_TRUE(p.copied.empty());
       EXPECT_EQ(p.reasons.at(0), PictureReason::UnreadableContent);
       // Where nothing is redacted nothing is hidden: the page is copied with its whole map.
-      const CopyPlan unredacted = plan_page_copies(pdf, whole_page_redactions({false, false}));
+      const CopyPlan unredacted = plan_from_saved(pdf, whole_page_redactions({false, false}));
       EXPECT_EQ(unredacted.copied, (std::vector<int>{0, 1}));
       continue;
     }
