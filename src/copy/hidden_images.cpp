@@ -114,7 +114,9 @@ bool HiddenImages::data_of(const QPDFObjGen& id, Data& out) {
 HiddenImages::Data HiddenImages::inline_data(const InlineImage& image) {
   QPDFObjectHandle filter = full_filter(value_of(image.dict, "/F", "/Filter"));
   QPDFObjectHandle parms = single(value_of(image.dict, "/DP", "/DecodeParms"));
-  const std::string_view body = trimmed(image.data);
+  QPDFObjectHandle value = image.image;  // qpdf's readers are not const
+  const std::string written = value.isInlineImage() ? value.getInlineImageValue() : std::string();
+  const std::string_view body = trimmed(written);
   const std::size_t key = digest(filters_text(filter, parms), body);
   if (auto it = inline_data_.find(key); it != inline_data_.end()) return it->second;
   Data data;

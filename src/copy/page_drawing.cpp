@@ -675,8 +675,8 @@ class Walker {
       throw std::runtime_error("an inline image the engine reads otherwise");
     }
     paint(gs_.ctm.map(Box{0, 0, 1, 1}).intersected(gs_.clip), true);
-    out_.inline_images.push_back({holder_, last_inline_dict_, image.getInlineImageValue(), true, true,
-                                  gs_.ctm.map(Box{0, 0, 1, 1}), gs_.clip, gs_.ctm});
+    out_.inline_images.push_back(
+        {holder_, last_inline_dict_, image, true, true, gs_.ctm.map(Box{0, 0, 1, 1}), gs_.clip, gs_.ctm});
   }
 
   void step(Frame& frame, const ContentOp& op, int depth) {

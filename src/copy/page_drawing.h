@@ -46,7 +46,7 @@ struct Paint {
 struct InlineImage {
   QPDFObjGen in;                       // the stream whose content holds it
   std::vector<QPDFObjectHandle> dict;  // its dictionary as written, each key before its value
-  std::string data;                    // as written between ID and EI
+  QPDFObjectHandle image;              // its data as written between ID and EI, held by the content read
   bool placed = true;
   bool known = true;
   Box extent;  // page space, before clipping
