@@ -320,8 +320,9 @@ class Walker {
 
   enum class Mode { Carried, Unplaced };
 
-  // Applies `mode` to what was drawn and painted from `draw` and `paint` on: carried along
-  // without a place (a pattern or font chosen), or drawn where it cannot be told.
+  // Applies `mode` to what was drawn and painted from `draw`, `paint` and `inlines` (inline
+  // images) on: carried along without a place (a pattern or font chosen), or drawn where it
+  // cannot be told.
   void demote(std::size_t draw, std::size_t painted, std::size_t inlines, Mode mode) {
     for (std::size_t i = inlines; i < out_.inline_images.size(); ++i) {
       out_.inline_images[i].known = false;
