@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     codes.insert(width == 2 ? static_cast<std::uint32_t>(data[at] << 8 | data[at + 1]) : data[at]);
   }
   const std::string cmap(reinterpret_cast<const char*>(data) + at, size - at);
-  const std::string once = qm::copy::pruned_to_unicode(cmap, codes, width);
-  const std::string twice = qm::copy::pruned_to_unicode(once, codes, width);
+  const std::string once = qm::copy::pruned_to_unicode(cmap, codes, qm::copy::CodeSpace::fixed(width));
+  const std::string twice = qm::copy::pruned_to_unicode(once, codes, qm::copy::CodeSpace::fixed(width));
   QM_FUZZ_CHECK(once == twice, "a pruned map changes when pruned again with the same codes");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -326,14 +327,15 @@ void AllowListCopier::fill_type3(QPDFObjectHandle font, QPDFObjectHandle target,
   target.replaceKey("/Resources", pruned_resources(own_or_inherited_resources(font, inherited), used, depth + 1));
 }
 
-// The map keeps only the entries of codes shown. A composite font whose CMap is not Identity
-// has codes of a length only its CMap tells, which is not read here: its map is carried whole.
+// The map keeps only the entries of codes shown.
 QPDFObjectHandle AllowListCopier::to_unicode(QPDFObjectHandle font, QPDFObjectHandle map, QPDFObjectHandle inherited,
                                              int depth) {
-  const int code_bytes = known_code_bytes(font);
-  if (!shown_ || shown_->unreadable || code_bytes == 0 || !map.isStream()) {
-    return copy(map, Kind::Encoding, inherited, depth + 1);
-  }
+  if (!shown_ || shown_->unreadable || !map.isStream()) return copy(map, Kind::Encoding, inherited, depth + 1);
+  const FontUse* use = shown_->use_of(font);
+  // Which entries a page shows cannot be told. The planner makes every page that shows such
+  // a font a picture wherever anything is redacted: the map leaves whole only from documents
+  // in which nothing is hidden.
+  if (use && use->unsplit) return copy(map, Kind::Encoding, inherited, depth + 1);
   std::string text;
   try {
     text = buffer_text(map.getStreamData(qpdf_dl_generalized));
@@ -344,10 +346,12 @@ QPDFObjectHandle AllowListCopier::to_unicode(QPDFObjectHandle font, QPDFObjectHa
     return QPDFObjectHandle::newNull();
   }
   static const std::set<std::uint32_t> none;
-  const FontUse* use = shown_->use_of(font);
+  // A font nothing shows keeps no entry, whatever its code space.
+  const std::optional<CodeSpace> space = font_code_space(font);
   if (budget_ == 0) throw std::runtime_error("the page draws too many objects");
   --budget_;
-  return QPDFObjectHandle::newStream(&out_, pruned_to_unicode(text, use ? use->codes : none, code_bytes));
+  return QPDFObjectHandle::newStream(&out_,
+                                     pruned_to_unicode(text, use ? use->codes : none, space.value_or(CodeSpace{})));
 }
 
 QPDFObjectHandle AllowListCopier::copy(QPDFObjectHandle object, Kind kind, QPDFObjectHandle inherited, int depth) {

@@ -121,7 +121,7 @@ CopyPlan plan_from_saved(const std::string& source, const std::vector<PageRedact
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       PageFacts& f = facts[i];
       if (f.redacted) continue;
-      if (!s.drawings[i]) {
+      if (!s.drawings[i] || !s.shown[i].exact()) {
         f.unreadable = true;
         continue;
       }

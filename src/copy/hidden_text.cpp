@@ -1,5 +1,7 @@
 #include "copy/hidden_text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,17 +17,60 @@ namespace {
 // fractions of the page.
 constexpr double kSlack = 0.002;
 
-// The page's text cut into runs, in text order, of characters `picked` by the centre of their
+// The characters of a page in the engine's text order, which follows the content stream.
+std::vector<std::size_t> text_order(const pdf::PageText& page) {
+  std::vector<std::size_t> order(page.chars.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  return order;
+}
+
+// The characters that have a box as they stand on the page: line after line from the top,
+// each line from the left. Text written in an order of its own (pairs of a number on one
+// half of a spread, each followed in the stream by a word of the other half) reads here as
+// the lines show it.
+std::vector<std::size_t> place_order(const pdf::PageText& page) {
+  std::vector<std::size_t> placed;
+  for (std::size_t i = 0; i < page.chars.size(); ++i) {
+    if (page.chars[i].rect) placed.push_back(i);
+  }
+  auto middle_y = [&](std::size_t i) { return page.chars[i].rect->y + page.chars[i].rect->h / 2.0; };
+  auto middle_x = [&](std::size_t i) { return page.chars[i].rect->x + page.chars[i].rect->w / 2.0; };
+  std::stable_sort(placed.begin(), placed.end(),
+                   [&](std::size_t a, std::size_t b) { return middle_y(a) < middle_y(b); });
+  // A character whose middle lies within the height of the line so far belongs to it.
+  std::vector<std::size_t> order;
+  order.reserve(placed.size());
+  for (std::size_t from = 0; from < placed.size();) {
+    double top = page.chars[placed[from]].rect->y;
+    double bottom = top + page.chars[placed[from]].rect->h;
+    std::size_t to = from + 1;
+    for (; to < placed.size() && middle_y(placed[to]) <= bottom; ++to) {
+      const Rect& r = *page.chars[placed[to]].rect;
+      top = std::min(top, static_cast<double>(r.y));
+      bottom = std::max(bottom, static_cast<double>(r.y) + r.h);
+    }
+    const std::size_t line = order.size();
+    order.insert(order.end(), placed.begin() + static_cast<std::ptrdiff_t>(from),
+                 placed.begin() + static_cast<std::ptrdiff_t>(to));
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(line), order.end(),
+                     [&](std::size_t a, std::size_t b) { return middle_x(a) < middle_x(b); });
+    from = to;
+  }
+  return order;
+}
+
+// The page's text cut into runs, in `order`, of characters `picked` by the centre of their
 // box (under a box, or outside the visible box) and of the others: a character of the other
 // kind ends a run, white space does not.
 template <typename Picked>
-void runs_of(const pdf::PageText& page, Picked picked, std::vector<TextRun>* in, std::vector<TextRun>* out) {
+void runs_of(const pdf::PageText& page, const std::vector<std::size_t>& order, Picked picked, std::vector<TextRun>* in,
+             std::vector<TextRun>* out) {
   TextRun run_in, run_out;
   auto close = [](TextRun& run, std::vector<TextRun>* into) {
     if (into && !run.empty()) into->push_back(run);
     run.clear();
   };
-  for (std::size_t i = 0; i < page.chars.size(); ++i) {
+  for (std::size_t i : order) {
     const std::size_t from = page.chars[i].offset;
     const std::size_t to = i + 1 < page.chars.size() ? page.chars[i + 1].offset : page.text.size();
     const std::string_view character = std::string_view(page.text).substr(from, to - from);
@@ -59,6 +104,13 @@ void runs_of(const pdf::PageText& page, Picked picked, std::vector<TextRun>* in,
   }
   close(run_in, in);
   close(run_out, out);
+}
+
+// The runs of both orders: what is hidden or carried in either counts.
+template <typename Picked>
+void runs_of(const pdf::PageText& page, Picked picked, std::vector<TextRun>* in, std::vector<TextRun>* out) {
+  runs_of(page, text_order(page), picked, in, out);
+  runs_of(page, place_order(page), picked, in, out);
 }
 
 std::optional<pdf::PageText> text_of(pdf::EngineDocument& source, std::size_t index) {

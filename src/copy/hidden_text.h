@@ -19,9 +19,9 @@ namespace qm::copy {
 // page when the boxes cover no text.
 std::vector<bool> carries_hidden_redacted_text(pdf::EngineDocument& source, const std::vector<PageRedactions>& pages);
 
-// What the engine gave of one page's text, cut into runs: on a redacted page with boxes the
-// runs under a box (`picked`); on a page that may be copied the runs outside its visible box
-// (`picked`) and inside it (`other`).
+// What the engine gave of one page's text, cut into runs, once in the engine's order and once
+// line by line as placed: on a redacted page with boxes the runs under a box (`picked`); on a
+// page that may be copied the runs outside its visible box (`picked`) and inside it (`other`).
 struct PageRuns {
   bool read = false;  // the engine gave the page's text
   std::vector<TextRun> picked;

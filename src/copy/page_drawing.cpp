@@ -254,6 +254,7 @@ class Walker {
       part.extent = unbounded_box();
       part.to_page = Matrix{};
       const std::size_t at = out_.draws.size() - 1;
+      holder_ = parts[k].getObjGen();
       while (op_index < ops->size() && (*ops)[op_index].part <= k) step(frame, (*ops)[op_index++], 0);
       out_.draws[at].end = out_.paints.size();
     }
@@ -319,9 +320,14 @@ class Walker {
 
   enum class Mode { Carried, Unplaced };
 
-  // Applies `mode` to what was drawn and painted from `draw` and `paint` on: carried along
-  // without a place (a pattern or font chosen), or drawn where it cannot be told.
-  void demote(std::size_t draw, std::size_t painted, Mode mode) {
+  // Applies `mode` to what was drawn and painted from `draw`, `paint` and `inlines` (inline
+  // images) on: carried along without a place (a pattern or font chosen), or drawn where it
+  // cannot be told.
+  void demote(std::size_t draw, std::size_t painted, std::size_t inlines, Mode mode) {
+    for (std::size_t i = inlines; i < out_.inline_images.size(); ++i) {
+      out_.inline_images[i].known = false;
+      if (mode == Mode::Carried) out_.inline_images[i].placed = false;
+    }
     for (std::size_t i = draw; i < out_.draws.size(); ++i) {
       Draw& d = out_.draws[i];
       d.plain = false;
@@ -338,7 +344,7 @@ class Walker {
 
   // What a pattern or Type 3 font draws, followed without a place.
   void follow(const Frame& frame, QPDFObjectHandle object, int depth, Mode mode) {
-    const std::size_t first = out_.draws.size(), painted = out_.paints.size();
+    const std::size_t first = out_.draws.size(), painted = out_.paints.size(), inlines = out_.inline_images.size();
     const GraphicsState outer = gs_;
     QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
     if (dict.isDictionary() && dict.getKey("/Subtype").isNameAndEquals("/Type3")) {
@@ -358,7 +364,7 @@ class Walker {
       draw_shading(dict.getKey("/Shading"), Box{}, false);
     }
     gs_ = outer;
-    demote(first, painted, mode);
+    demote(first, painted, inlines, mode);
   }
 
   void paint(const Box& extent, bool known) {
@@ -411,9 +417,12 @@ class Walker {
       ~Leave() { set.erase(id); }
     } leave{in_progress_, stream.getObjGen()};
     const GraphicsState saved = gs_;
+    const QPDFObjGen holder = holder_;
+    holder_ = stream.getObjGen();
     Frame frame{resources, {}, {}};
     for (const ContentOp& op : *scanner_.ops(stream)) step(frame, op, depth + 1);
     gs_ = saved;
+    holder_ = holder;
   }
 
   void draw_form(Frame& frame, QPDFObjectHandle form, int depth) {
@@ -520,8 +529,10 @@ class Walker {
 
   // What a pattern cell draws lands within the painted area, wherever the cell repeats.
   void nested_bounded(QPDFObjectHandle stream, QPDFObjectHandle resources, int depth, const Box& area) {
-    const std::size_t first = out_.draws.size();
+    const std::size_t first = out_.draws.size(), inlines = out_.inline_images.size();
     nested(stream, resources, depth);
+    // Where in the area each repeat of an inline image lands is not followed.
+    for (std::size_t i = inlines; i < out_.inline_images.size(); ++i) out_.inline_images[i].known = false;
     for (std::size_t i = first; i < out_.draws.size(); ++i) {
       Draw& d = out_.draws[i];
       if (!d.placed) continue;
@@ -665,6 +676,8 @@ class Walker {
       throw std::runtime_error("an inline image the engine reads otherwise");
     }
     paint(gs_.ctm.map(Box{0, 0, 1, 1}).intersected(gs_.clip), true);
+    out_.inline_images.push_back(
+        {holder_, last_inline_dict_, image, true, true, gs_.ctm.map(Box{0, 0, 1, 1}), gs_.clip, gs_.ctm});
   }
 
   void step(Frame& frame, const ContentOp& op, int depth) {
@@ -864,6 +877,7 @@ class Walker {
   GraphicsState gs_;
   std::set<QPDFObjGen> in_progress_;
   std::vector<QPDFObjectHandle> last_inline_dict_;
+  QPDFObjGen holder_;  // the stream whose operators are being followed
   std::size_t operators_ = 0;
   int not_plain_ = 0;
   bool clip_pending_ = false;

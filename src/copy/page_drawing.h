@@ -42,8 +42,21 @@ struct Paint {
   bool known = false;
 };
 
+// An inline image, placed as a Draw is; its data travel inside the stream that holds it.
+struct InlineImage {
+  QPDFObjGen in;                       // the stream whose content holds it
+  std::vector<QPDFObjectHandle> dict;  // its dictionary as written, each key before its value
+  QPDFObjectHandle image;              // its data as written between ID and EI, held by the content read
+  bool placed = true;
+  bool known = true;
+  Box extent;  // page space, before clipping
+  Box clip;
+  Matrix to_page;
+};
+
 struct PageDrawing {
   std::vector<Draw> draws;
+  std::vector<InlineImage> inline_images;
   std::vector<Paint> paints;        // in painting order
   bool optional_content = false;    // some part belongs to an optional-content group
   bool optional_not_plain = false;  // ... through something other than a plain group

@@ -10,7 +10,8 @@
 
 namespace qm::copy {
 
-// A run of characters in the engine's text order, white space left out.
+// A run of characters, in the engine's text order or line by line as they are placed, white
+// space left out.
 using TextRun = std::u32string;
 
 // Stretches shorter than this match too often by chance to tell anything.

@@ -2,8 +2,11 @@
 
 #include "copy/content_operator.h"
 
+#include <qpdf/Buffer.hh>
+
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,8 @@ namespace {
 constexpr int kDepthLimit = 24;
 // Operators followed for one page, nested ones included; past it the page is not read.
 constexpr std::size_t kOperatorBudget = 2'000'000;
+// CMaps using CMaps deeper than this are treated as damaged.
+constexpr int kCMapChain = 8;
 
 bool is_type3(QPDFObjectHandle font) {
   return font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type3");
@@ -42,6 +47,34 @@ std::map<std::uint32_t, std::string> differences_of(QPDFObjectHandle font) {
     }
   }
   return names;
+}
+
+// Adds the code space of `cmap` (a font's /Encoding or a CMap it uses) to `into`; false when
+// it cannot be known.
+bool add_cmap_space(QPDFObjectHandle cmap, CodeSpace& into, std::set<QPDFObjGen>& seen, int depth) {
+  if (cmap.isNameAndEquals("/Identity-H") || cmap.isNameAndEquals("/Identity-V")) {
+    into.add(CodeSpace::fixed(2).ranges().front());
+    return true;
+  }
+  // Other predefined maps are not known here; a chain of maps past this is damage.
+  if (!cmap.isStream() || depth > kCMapChain) return false;
+  if (cmap.isIndirect() && !seen.insert(cmap.getObjGen()).second) return false;
+  CMapSpace read;
+  try {
+    std::shared_ptr<Buffer> data = cmap.getStreamData(qpdf_dl_generalized);
+    if (data)
+      read = read_cmap_space(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+  } catch (const Panic&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!read.readable) return false;
+  for (const CodeSpace::Range& r : read.ranges) into.add(r);
+  QPDFObjectHandle used = cmap.getDict().getKey("/UseCMap");
+  if (!used.isNull() && !add_cmap_space(used, into, seen, depth + 1)) return false;
+  if (!read.base.empty() && !add_cmap_space(QPDFObjectHandle::newName(read.base), into, seen, depth + 1)) return false;
+  return true;
 }
 
 class CodeWalker {
@@ -148,15 +181,14 @@ class CodeWalker {
     const std::string key = font_key(font);
     FontUse& use = out_.fonts[key];
     if (!use.font.isInitialized()) use.font = font;
-    const int width = known_code_bytes(font);
-    if (width == 0) return;
+    auto [space, fresh] = spaces_.try_emplace(key);
+    if (fresh) space->second = font_code_space(font);
     std::vector<std::uint32_t> codes;
-    for (std::size_t i = 0; i + width <= bytes.size(); i += width) {
-      std::uint32_t code = static_cast<unsigned char>(bytes[i]);
-      if (width == 2) code = code << 8 | static_cast<unsigned char>(bytes[i + 1]);
-      use.codes.insert(code);
-      codes.push_back(code);
+    if (!space->second || !space->second->split(bytes, codes)) {
+      use.unsplit = true;
+      out_.unsplit = true;
     }
+    use.codes.insert(codes.begin(), codes.end());
     if (!is_type3(font)) return;
     QPDFObjectHandle procs = font.getKey("/CharProcs");
     if (!procs.isDictionary()) return;
@@ -195,6 +227,7 @@ class CodeWalker {
   std::vector<QPDFObjectHandle> resources_;
   std::set<std::string> followed_;
   std::map<std::string, std::map<std::uint32_t, std::string>> differences_;
+  std::map<std::string, std::optional<CodeSpace>> spaces_;
   std::map<std::pair<std::string, std::size_t>, std::set<std::uint32_t>> glyphs_drawn_;
 };
 
@@ -216,11 +249,13 @@ void ShownCodes::add(const ShownCodes& more) {
     FontUse& into = fonts[key];
     if (!into.font.isInitialized()) into.font = use.font;
     into.codes.insert(use.codes.begin(), use.codes.end());
+    into.unsplit = into.unsplit || use.unsplit;
   }
   glyph_procs.insert(more.glyph_procs.begin(), more.glyph_procs.end());
   all_glyph_procs.insert(more.all_glyph_procs.begin(), more.all_glyph_procs.end());
   other_streams.insert(more.other_streams.begin(), more.other_streams.end());
   unreadable = unreadable || more.unreadable;
+  unsplit = unsplit || more.unsplit;
 }
 
 const FontUse* ShownCodes::use_of(QPDFObjectHandle font) const {
@@ -274,16 +309,17 @@ std::set<QPDFObjGen> glyphs_carried_only_where_shown(const ShownCodes& redacted,
   return out;
 }
 
-int known_code_bytes(QPDFObjectHandle font) {
-  if (!font.isDictionary()) return 0;
+std::optional<CodeSpace> font_code_space(QPDFObjectHandle font) {
+  if (!font.isDictionary()) return std::nullopt;
   QPDFObjectHandle subtype = font.getKey("/Subtype");
   for (const char* simple : {"/Type1", "/MMType1", "/TrueType", "/Type3"}) {
-    if (subtype.isNameAndEquals(simple)) return 1;
+    if (subtype.isNameAndEquals(simple)) return CodeSpace::fixed(1);
   }
-  if (!subtype.isNameAndEquals("/Type0")) return 0;
-  QPDFObjectHandle encoding = font.getKey("/Encoding");
-  // Other encodings of a composite font give codes of one to four bytes, by its CMap.
-  return encoding.isNameAndEquals("/Identity-H") || encoding.isNameAndEquals("/Identity-V") ? 2 : 0;
+  if (!subtype.isNameAndEquals("/Type0")) return std::nullopt;
+  CodeSpace space;
+  std::set<QPDFObjGen> seen;
+  if (!add_cmap_space(font.getKey("/Encoding"), space, seen, 0) || !space.unambiguous()) return std::nullopt;
+  return space;
 }
 
 }  // namespace qm::copy

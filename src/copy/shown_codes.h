@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "copy/code_space.h"
 #include "copy/content_scan.h"
 
 namespace qm::copy {
@@ -20,6 +22,9 @@ namespace qm::copy {
 struct FontUse {
   QPDFObjectHandle font;
   std::set<std::uint32_t> codes;
+  // Some string shown with it could not be cut into codes (see font_code_space): which
+  // entries of its /ToUnicode the page shows cannot be told.
+  bool unsplit = false;
 };
 
 struct ShownCodes {
@@ -33,6 +38,12 @@ struct ShownCodes {
   std::set<QPDFObjGen> other_streams;
   // Some content could not be followed: no font is pruned.
   bool unreadable = false;
+  // Some font shown is unsplit.
+  bool unsplit = false;
+
+  // Whether the fonts can be cut down to exactly what is shown: the content was followed
+  // and every string cut into codes.
+  bool exact() const { return !unreadable && !unsplit; }
 
   void add(const ShownCodes& more);
   // What is shown of `font`; null when nothing.
@@ -58,8 +69,11 @@ bool type3_glyph_names(QPDFObjectHandle font, const std::set<std::uint32_t>& cod
 // over them is no reason to make another page a picture.
 std::set<QPDFObjGen> glyphs_carried_only_where_shown(const ShownCodes& redacted, const ShownCodes& candidates);
 
-// Whether the copier may keep only part of `font`'s /ToUnicode: the length of its codes is
-// known (1 byte, or 2 for a composite font with an Identity encoding). 0 when it is not.
-int known_code_bytes(QPDFObjectHandle font);
+// How the strings `font` shows cut into codes: one byte each for a simple font; for a
+// composite font, by its CMap when that is Identity or an embedded CMap whose code space,
+// with those of the CMaps it uses in turn, is known and unambiguous. Nothing otherwise (a
+// predefined CMap of another name, a map that cannot be read): then no part of its
+// /ToUnicode can be told to be the part a page shows.
+std::optional<CodeSpace> font_code_space(QPDFObjectHandle font);
 
 }  // namespace qm::copy

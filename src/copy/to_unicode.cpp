@@ -1,6 +1,7 @@
 #include "copy/to_unicode.h"
 
-#include <cstdio>
+#include "copy/cmap_tokens.h"
+
 #include <utility>
 #include <vector>
 
@@ -11,99 +12,11 @@ namespace {
 // Entries per begin…end block, as a map's readers expect at most.
 constexpr std::size_t kBlock = 100;
 
-struct Token {
-  enum Kind { Hex, Name, Word, Open, Close, Other } kind = Other;
-  std::string text;  // the bytes of a hex string, else the token as written
-};
-
-bool is_white(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool is_delimiter(char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::vector<Token> tokens_of(std::string_view in) {
-  std::vector<Token> out;
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const char c = in[i];
-    if (is_white(c)) {
-      ++i;
-    } else if (c == '%') {
-      while (i < in.size() && in[i] != '\n' && in[i] != '\r') ++i;
-    } else if (c == '<' && i + 1 < in.size() && in[i + 1] == '<') {
-      out.push_back({Token::Other, "<<"});
-      i += 2;
-    } else if (c == '>' && i + 1 < in.size() && in[i + 1] == '>') {
-      out.push_back({Token::Other, ">>"});
-      i += 2;
-    } else if (c == '<') {
-      std::string bytes;
-      int high = -1;
-      for (++i; i < in.size() && in[i] != '>'; ++i) {
-        const int v = hex_value(in[i]);
-        if (v < 0) continue;
-        if (high < 0) {
-          high = v;
-        } else {
-          bytes += static_cast<char>(high * 16 + v);
-          high = -1;
-        }
-      }
-      if (high >= 0) bytes += static_cast<char>(high * 16);
-      ++i;
-      out.push_back({Token::Hex, std::move(bytes)});
-    } else if (c == '(') {
-      // Strings appear only in the map's header; skipped with their nesting and escapes.
-      int depth = 0;
-      std::size_t from = i;
-      for (; i < in.size(); ++i) {
-        if (in[i] == '\\') {
-          ++i;
-        } else if (in[i] == '(') {
-          ++depth;
-        } else if (in[i] == ')' && --depth == 0) {
-          ++i;
-          break;
-        }
-      }
-      out.push_back({Token::Other, std::string(in.substr(from, i - from))});
-    } else if (c == '[' || c == ']') {
-      out.push_back({c == '[' ? Token::Open : Token::Close, std::string(1, c)});
-      ++i;
-    } else {
-      const std::size_t from = i;
-      ++i;  // a name's slash or a lone delimiter
-      while (i < in.size() && !is_white(in[i]) && !is_delimiter(in[i])) ++i;
-      const std::string text(in.substr(from, i - from));
-      out.push_back({c == '/' ? Token::Name : (is_delimiter(c) ? Token::Other : Token::Word), text});
-    }
-  }
-  return out;
-}
-
-bool code_of(const Token& t, std::uint32_t& code) {
-  if (t.kind != Token::Hex || t.text.empty() || t.text.size() > 4) return false;
+bool code_of(const CMapToken& t, std::uint32_t& code) {
+  if (t.kind != CMapToken::Hex || t.text.empty() || t.text.size() > 4) return false;
   code = 0;
   for (unsigned char b : t.text) code = code << 8 | b;
   return true;
-}
-
-std::string hex(const std::string& bytes) {
-  std::string out = "<";
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X", b);
-    out += buf;
-  }
-  return out + ">";
 }
 
 // A code in at least `bytes` bytes.
@@ -111,7 +24,7 @@ std::string code_text(std::uint32_t code, std::size_t bytes) {
   while (bytes < 4 && (code >> (8 * bytes)) != 0) ++bytes;
   std::string raw;
   for (std::size_t i = bytes; i > 0; --i) raw += static_cast<char>((code >> (8 * (i - 1))) & 0xFF);
-  return hex(raw);
+  return cmap_hex(raw);
 }
 
 // The destination of the code `step` places after a range's first: its last UTF-16 unit
@@ -138,17 +51,17 @@ class Pruner {
  public:
   Pruner(const std::set<std::uint32_t>& codes) : codes_(codes) {}
 
-  void character(const Token& src, const Token& dst) {
+  void character(const CMapToken& src, const CMapToken& dst) {
     std::uint32_t code;
     if (!code_of(src, code) || !codes_.count(code)) return;
-    if (dst.kind == Token::Hex) {
-      add(false, hex(src.text) + " " + hex(dst.text));
-    } else if (dst.kind == Token::Name) {
-      add(false, hex(src.text) + " " + dst.text);
+    if (dst.kind == CMapToken::Hex) {
+      add(false, cmap_hex(src.text) + " " + cmap_hex(dst.text));
+    } else if (dst.kind == CMapToken::Name) {
+      add(false, cmap_hex(src.text) + " " + dst.text);
     }
   }
 
-  void range(const Token& low, const Token& high, const Token& dst) {
+  void range(const CMapToken& low, const CMapToken& high, const CMapToken& dst) {
     std::uint32_t lo, hi;
     if (!code_of(low, lo) || !code_of(high, hi) || hi < lo) return;
     const std::size_t width = low.text.size();
@@ -156,14 +69,14 @@ class Pruner {
     std::string first_dst;
     bool open = false;
     auto close = [&] {
-      if (open) add(true, code_text(first, width) + " " + code_text(last, width) + " " + hex(first_dst));
+      if (open) add(true, code_text(first, width) + " " + code_text(last, width) + " " + cmap_hex(first_dst));
       open = false;
     };
     for (auto it = codes_.lower_bound(lo); it != codes_.end() && *it <= hi; ++it) {
       const std::uint32_t code = *it;
       const std::string value = stepped(dst.text, code - lo);
       if (dst.text.size() < 2) {
-        add(false, code_text(code, width) + " " + hex(value));
+        add(false, code_text(code, width) + " " + cmap_hex(value));
         continue;
       }
       // A run goes on while codes follow each other and the destination's last byte does
@@ -180,13 +93,13 @@ class Pruner {
     close();
   }
 
-  void listed_range(const Token& low, const Token& high, const std::vector<Token>& dsts) {
+  void listed_range(const CMapToken& low, const CMapToken& high, const std::vector<CMapToken>& dsts) {
     std::uint32_t lo, hi;
     if (!code_of(low, lo) || !code_of(high, hi) || hi < lo) return;
     for (auto it = codes_.lower_bound(lo); it != codes_.end() && *it <= hi; ++it) {
       const std::size_t k = *it - lo;
-      if (k < dsts.size() && dsts[k].kind == Token::Hex) {
-        add(false, code_text(*it, low.text.size()) + " " + hex(dsts[k].text));
+      if (k < dsts.size() && dsts[k].kind == CMapToken::Hex) {
+        add(false, code_text(*it, low.text.size()) + " " + cmap_hex(dsts[k].text));
       }
     }
   }
@@ -200,49 +113,52 @@ class Pruner {
 
 }  // namespace
 
-std::string pruned_to_unicode(std::string_view cmap, const std::set<std::uint32_t>& codes, int code_bytes) {
-  const std::vector<Token> t = tokens_of(cmap);
+std::string pruned_to_unicode(std::string_view cmap, const std::set<std::uint32_t>& codes, const CodeSpace& space) {
+  const std::vector<CMapToken> t = cmap_tokens(cmap);
   std::vector<std::string> spaces;
   std::string base;
   Pruner pruner(codes);
-  auto word = [&](std::size_t i, const char* w) { return i < t.size() && t[i].kind == Token::Word && t[i].text == w; };
+  auto word = [&](std::size_t i, const char* w) { return is_cmap_word(t, i, w); };
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (word(i, "begincodespacerange")) {
       for (++i; i + 1 < t.size() && !word(i, "endcodespacerange"); i += 2) {
-        if (t[i].kind == Token::Hex && t[i + 1].kind == Token::Hex) {
-          spaces.push_back(hex(t[i].text) + " " + hex(t[i + 1].text));
+        if (t[i].kind == CMapToken::Hex && t[i + 1].kind == CMapToken::Hex) {
+          spaces.push_back(cmap_hex(t[i].text) + " " + cmap_hex(t[i + 1].text));
         }
       }
     } else if (word(i, "beginbfchar")) {
       for (++i; i + 1 < t.size() && !word(i, "endbfchar"); i += 2) pruner.character(t[i], t[i + 1]);
     } else if (word(i, "beginbfrange")) {
       for (++i; i + 2 < t.size() && !word(i, "endbfrange");) {
-        if (t[i + 2].kind == Token::Open) {
-          std::vector<Token> dsts;
+        if (t[i + 2].kind == CMapToken::Open) {
+          std::vector<CMapToken> dsts;
           std::size_t j = i + 3;
-          for (; j < t.size() && t[j].kind != Token::Close && !word(j, "endbfrange"); ++j) dsts.push_back(t[j]);
+          for (; j < t.size() && t[j].kind != CMapToken::Close && !word(j, "endbfrange"); ++j) dsts.push_back(t[j]);
           pruner.listed_range(t[i], t[i + 1], dsts);
-          i = j < t.size() && t[j].kind == Token::Close ? j + 1 : j;
+          i = j < t.size() && t[j].kind == CMapToken::Close ? j + 1 : j;
         } else {
           pruner.range(t[i], t[i + 1], t[i + 2]);
           i += 3;
         }
       }
-    } else if (word(i, "usecmap") && i > 0 && t[i - 1].kind == Token::Name) {
+    } else if (word(i, "usecmap") && i > 0 && t[i - 1].kind == CMapToken::Name) {
       // A predefined map by name: it holds nothing of the document.
       base = t[i - 1].text;
     }
   }
-  if (spaces.empty()) spaces.push_back(code_bytes == 2 ? "<0000> <FFFF>" : "<00> <FF>");
+  std::string declared;
+  for (const std::string& s : spaces) declared += s + "\n";
+  if (spaces.empty()) declared = space.written();
 
   std::string out =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n";
   if (!base.empty()) out += base + " usecmap\n";
-  out += std::to_string(spaces.size()) + " begincodespacerange\n";
-  for (const std::string& s : spaces) out += s + "\n";
-  out += "endcodespacerange\n";
+  if (!declared.empty()) {
+    const std::size_t count = spaces.empty() ? space.ranges().size() : spaces.size();
+    out += std::to_string(count) + " begincodespacerange\n" + declared + "endcodespacerange\n";
+  }
   const std::vector<Entry>& e = pruner.entries;
   for (std::size_t i = 0; i < e.size();) {
     std::size_t j = i;

@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "copy/code_space.h"
+
 namespace qm::copy {
 
 // The map in `cmap` (the decoded stream) written anew with only its entries for `codes`, in
 // the order it gives them, so that a later entry still overrides an earlier one. A range is
-// cut into runs of shown codes. `code_bytes` (1 or 2) sizes the code space written when the
-// map declares none. What cannot be read is left out: a page then loses a character's text,
+// cut into runs of shown codes. `space`, the font's code space, is written when the map
+// declares none. What cannot be read is left out: a page then loses a character's text,
 // never carries one it does not show.
-std::string pruned_to_unicode(std::string_view cmap, const std::set<std::uint32_t>& codes, int code_bytes);
+std::string pruned_to_unicode(std::string_view cmap, const std::set<std::uint32_t>& codes, const CodeSpace& space);
 
 }  // namespace qm::copy

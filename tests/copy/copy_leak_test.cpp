@@ -792,6 +792,102 @@ void add_pixel_rule_cases(std::vector<LeakCase>& cases) {
                                   Page1::Picture, PictureReason::MarkedStream);
   out.objects[8] = stream(form, "BT /F1 0.5 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
   cases.push_back(out);
+// Fonts cut by the code space of an embedded CMap, and spreads whose halves carry the other
+// half's inline images, text in an order of its own, or what lies across the fold.
+void add_font_spread_cases(std::vector<LeakCase>& cases) {
+  // A composite font over an embedded CMap with codes of one byte and of two, whose /ToUnicode
+  // maps a code only page 2 shows to SECRETCMAP.
+  auto composite = [](const std::string& cmap_extra) {
+    return std::vector<std::string>{
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Courier /Encoding 10 0 R /DescendantFonts [11 0 R] /ToUnicode "
+        "12 0 R >>",
+        stream("/Type /CMap /CMapName /Custom /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+               ">> " +
+                   cmap_extra,
+               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 2 begincodespacerange <00> <7F> <8000> "
+               "<FFFF> endcodespacerange 2 begincidrange <00> <7F> 0 <8000> <FFFF> 128 endcidrange endcmap CMapName "
+               "currentdict /CMap defineresource pop end end"),
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Courier /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /DW 600 >>",
+        stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 3 beginbfchar <41> <" +
+                       utf16_hex("KEPT") + "> <8001> <" + utf16_hex("WIDE") + "> <8002> <" + utf16_hex("SECRETCMAP") +
+                       "> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end")};
+  };
+  cases.push_back({"EmbeddedCMapMapsOnlyShownCodes",
+                   "SECRETCMAP",
+                   two_pages("/Font << /F1 8 0 R /C0 9 0 R >>", kVisible + " BT /C0 24 Tf 72 100 Td <418001> Tj ET",
+                             "BT /C0 24 Tf 72 400 Td <80024180> Tj ET", composite("")),
+                   Page1::Text,
+                   {},
+                   PictureReason::None,
+                   {"KEPT", "WIDE"}});
+  // The CMap also uses a predefined one whose code space is not known here.
+  cases.push_back({"EmbeddedCMapUsingAnUnknownOne",
+                   "SECRETCMAP",
+                   two_pages("/Font << /F1 8 0 R /C0 9 0 R >>", kVisible + " BT /C0 24 Tf 72 100 Td <418001> Tj ET",
+                             "BT /C0 24 Tf 72 400 Td <80024180> Tj ET", composite("/UseCMap /UniJIS-UCS2-H")),
+                   Page1::Picture,
+                   {},
+                   PictureReason::UnreadableContent});
+
+  const std::string left = "/CropBox [0 0 612 792]", right = "/CropBox [612 0 1224 792]", wide = "[0 0 1224 792]";
+  // Each half draws its own copy of a picture on the right half, under page 2's box, as an
+  // inline image or an image XObject of the same data.
+  const std::string at = "q 200 0 0 100 700 350 cm ";
+  const std::string inline_plain = at + "BI /W 11 /H 1 /CS /G /BPC 8 ID SECRETIMAGE EI Q";
+  const std::string inline_hex = at + "BI /W 11 /H 1 /CS /G /BPC 8 /F /AHx ID 534543524554494D414745> EI Q";
+  const std::string image = stream(
+      "/Type /XObject /Subtype /Image /Width 11 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "SECRETIMAGE");
+  const std::string xobject = at + "/Im Do Q";
+  struct ImageRow {
+    const char* name;
+    std::string page1, page2;
+  };
+  for (const ImageRow& r : {ImageRow{"InlineImageOnTheHiddenHalf", inline_plain, inline_plain},
+                            ImageRow{"InlineImageCarriedImageXObjectHidden", inline_plain, xobject},
+                            ImageRow{"ImageXObjectCarriedEncodedInlineImageHidden", xobject, inline_hex}}) {
+    cases.push_back(
+        {r.name,
+         "SECRETIMAGE",
+         two_pages("/XObject << /Im 9 0 R >>", kVisible + " " + r.page1, r.page2, {image}, "", left, right, wide),
+         Page1::Picture,
+         {},
+         PictureReason::TextOutside});
+  }
+  // A number in pairs on the right half, each pair followed in the stream by a word of the
+  // left half on another line: in the stream's order no run is three characters long, on the
+  // line it is.
+  const std::string interleaved =
+      "BT /F1 24 Tf 700 400 Td (55) Tj -600 -200 Td (ab) Tj 640 200 Td (12) Tj -600 -200 Td (cd) Tj 640 200 Td (34) "
+      "Tj -600 -200 Td (ef) Tj 640 200 Td (56) Tj ET";
+  cases.push_back({"SecretInPairsInterleavedWithTheOtherHalf",
+                   "55123456",
+                   two_pages("", kVisible + " " + interleaved, interleaved, {}, "", left, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::TextOutside});
+  // The halves overlap: what page 2's box hid lies partly inside page 1's visible box and
+  // partly past it. Touching the visible box is not lying within it.
+  const std::string left_wider = "/CropBox [0 0 700 792]";
+  cases.push_back({"SharedFormAcrossTheFold",
+                   "SECRETFOLD",
+                   two_pages("/XObject << /Fs 9 0 R >>", kVisible + " /Fs Do", "/Fs Do",
+                             {stream("/Type /XObject /Subtype /Form /BBox [0 0 1224 792]",
+                                     "% SECRETFOLD\n0 0 1 rg 650 300 150 100 re f")},
+                             "", left_wider, right, wide),
+                   Page1::Picture,
+                   {},
+                   PictureReason::MarkedStream});
+  const std::string fold_image = stream(
+      "/Type /XObject /Subtype /Image /Width 10 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "SECRETFOLD");
+  cases.push_back(
+      {"ImageCopiesAcrossTheFold",
+       "SECRETFOLD",
+       two_pages("/XObject << /Ia 9 0 R /Ib 10 0 R >>", kVisible + " q 150 0 0 100 650 300 cm /Ia Do Q",
+                 "q 150 0 0 100 650 300 cm /Ib Do Q", {fold_image, fold_image}, "", left_wider, right, wide),
+       Page1::Picture,
+       {},
+       PictureReason::TextOutside});
 }
 
 std::vector<LeakCase> leak_cases() {
@@ -957,6 +1053,7 @@ std::vector<LeakCase> leak_cases() {
   add_unseen_text_cases(cases);
   add_layer_cases(cases);
   add_pixel_rule_cases(cases);
+  add_font_spread_cases(cases);
   return cases;
 }
 

@@ -173,33 +173,142 @@ TEST_F(CleanCopyFonts, GlyphsAndTextEntriesOnlyTheRedactedPageShowsAreNotReachab
   EXPECT_THAT(dump, Not(HasSubstr("<5A>")));
 }
 
-// A composite font's codes are cut only where their length is known (Identity: two bytes).
-TEST_F(CleanCopyFonts, CompositeFontMapsAreCutOnlyWhereTheCodeLengthIsKnown) {
+// A composite font's map is cut by its CMap's code space where every reader cuts the strings
+// alike: Identity, or an embedded CMap, with the CMaps it uses, whose ranges are known and
+// unambiguous. Where the codes cannot be told, the page that shows the font is a picture
+// whenever something is redacted, and keeps the whole map when nothing is.
+TEST_F(CleanCopyFonts, CompositeFontMapsAreCutByTheirCodeSpaceOrThePageIsAPicture) {
   struct FontCase {
     std::string name;
-    std::string encoding;
-    bool cut;
+    std::string encoding;            // the font's /Encoding
+    std::vector<std::string> cmaps;  // objects 11 on
+    std::string page1, page2;        // hex strings shown
+    std::string map;                 // the /ToUnicode entries
+    std::vector<std::string> kept, dropped;
   };
-  for (const FontCase& c : {FontCase{"IdentityH", "/Identity-H", true}, FontCase{"IdentityV", "/Identity-V", true},
-                            FontCase{"OtherCMap", "/UniJIS-UCS2-H", false}}) {
+  const std::string two_bytes = "<0041> <0041> <005A> <005A>";
+  const std::string embedded_header = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap ";
+  auto cmap = [&](const std::string& dict, const std::string& body) {
+    return stream(
+        "/Type /CMap /CMapName /Custom /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+        "/Supplement 0 >> " +
+            dict,
+        embedded_header + body + " endcmap CMapName currentdict /CMap defineresource pop end end");
+  };
+  const std::string space_two = "1 begincodespacerange <0000> <FFFF> endcodespacerange";
+  const std::string mixed_map = "<41> <0041> <8001> <0042> <5A> <005A> <8002> <0043>";
+  const std::vector<std::string> cut2 = {"<0041> <0041>"}, gone2 = {"<005A>"};
+  const std::vector<std::string> none = {};
+  const FontCase cases[] = {
+      {"IdentityH", "/Identity-H", {}, "0041", "005A0041", two_bytes, cut2, gone2},
+      {"IdentityV", "/Identity-V", {}, "0041", "005A0041", two_bytes, cut2, gone2},
+      {"EmbeddedTwoBytes", "11 0 R", {cmap("", space_two)}, "0041", "005A0041", two_bytes, cut2, gone2},
+      // Codes of one byte and of two: 41 80 01 is two codes, not one of three bytes.
+      {"EmbeddedMixedLengths",
+       "11 0 R",
+       {cmap("", "2 begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange")},
+       "418001",
+       "5A80024180",
+       mixed_map,
+       {"<41> <0041>", "<8001> <0042>"},
+       {"<5A>", "<8002>"}},
+      {"EmbeddedUsingIdentity",
+       "11 0 R",
+       {cmap("/UseCMap /Identity-H", "")},
+       "0041",
+       "005A0041",
+       two_bytes,
+       cut2,
+       gone2},
+      {"EmbeddedUsingEmbedded",
+       "11 0 R",
+       {cmap("/UseCMap 12 0 R", ""), cmap("", space_two)},
+       "0041",
+       "005A0041",
+       two_bytes,
+       cut2,
+       gone2},
+      // Codes that cannot be told: the page is a picture.
+      {"PredefinedOfAnotherName", "/UniJIS-UCS2-H", {}, "0041", "005A0041", two_bytes, none, none},
+      {"EmbeddedUsingAnotherName",
+       "11 0 R",
+       {cmap("", "/UniJIS-UCS2-H usecmap")},
+       "0041",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+      {"EmbeddedUsingItself",
+       "11 0 R",
+       {cmap("/UseCMap 11 0 R", space_two)},
+       "0041",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+      {"OneCodeTheBeginningOfAnother",
+       "11 0 R",
+       {cmap("", "2 begincodespacerange <00> <FF> <0000> <FFFF> endcodespacerange")},
+       "0041",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+      {"CodesOfOneValueInTwoLengths",
+       "11 0 R",
+       {cmap("", "2 begincodespacerange <41> <7F> <0000> <3FFF> endcodespacerange")},
+       "41",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+      {"StringOutsideTheCodeSpace",
+       "11 0 R",
+       {cmap("", "1 begincodespacerange <0000> <7FFF> endcodespacerange")},
+       "8041",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+      {"UndecodableCMap",
+       "11 0 R",
+       {stream("/Type /CMap /Filter /FlateDecode", "not deflated")},
+       "0041",
+       "005A0041",
+       two_bytes,
+       none,
+       none},
+  };
+  for (const FontCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pdf = assemble_pdf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
-         "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
-         "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R >>", "<< /Font << /C0 8 0 R >> >>",
-         stream("", "BT /C0 24 Tf 72 100 Td <0041> Tj ET"), stream("", "BT /C0 24 Tf 72 400 Td <005A0041> Tj ET"),
-         "<< /Type /Font /Subtype /Type0 /BaseFont /Courier /Encoding " + c.encoding +
-             " /DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
-         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Courier /CIDSystemInfo << /Registry (Adobe) /Ordering "
-         "(Identity) /Supplement 0 >> /DW 600 >>",
-         stream("",
-                "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0041> <0041> <005A> "
-                "<005A> endbfchar")});
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents 7 0 R >>",
+        "<< /Font << /C0 8 0 R >> >>",
+        stream("", "BT /C0 24 Tf 72 100 Td <" + c.page1 + "> Tj ET"),
+        stream("", "BT /C0 24 Tf 72 400 Td <" + c.page2 + "> Tj ET"),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Courier /Encoding " + c.encoding +
+            " /DescendantFonts [9 0 R] /ToUnicode 10 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Courier /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /DW 600 >>",
+        stream("", "4 beginbfchar " + c.map + " endbfchar")};
+    objects.insert(objects.end(), c.cmaps.begin(), c.cmaps.end());
+    const std::string pdf = assemble_pdf(objects);
     std::string dump;
     const CopyPlan p = plan(pdf, dump);
+    if (c.kept.empty()) {
+      EXPECT_TRUE(p.copied.empty());
+      EXPECT_EQ(p.reasons.at(0), PictureReason::UnreadableContent);
+      // Where nothing is redacted nothing is hidden: the page is copied with its whole map.
+      const CopyPlan unredacted = plan_from_saved(pdf, whole_page_redactions({false, false}));
+      EXPECT_EQ(unredacted.copied, (std::vector<int>{0, 1}));
+      continue;
+    }
     ASSERT_EQ(p.copied, std::vector<int>{0});
-    EXPECT_THAT(dump, HasSubstr("<0041> <0041>"));
-    EXPECT_EQ(dump.find("<005A> <005A>") == std::string::npos, c.cut);
+    for (const std::string& entry : c.kept) EXPECT_THAT(dump, HasSubstr(entry));
+    for (const std::string& entry : c.dropped) EXPECT_THAT(dump, Not(HasSubstr(entry)));
   }
 }
 

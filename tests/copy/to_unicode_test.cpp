@@ -126,7 +126,7 @@ TEST(ToUnicode, KeepsExactlyTheTextOfShownCodes) {
   };
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string pruned = pruned_to_unicode(c.cmap, c.codes, 1);
+    const std::string pruned = pruned_to_unicode(c.cmap, c.codes, CodeSpace::fixed(1));
     EXPECT_EQ(read_map(pruned), only(read_map(c.cmap), c.codes)) << pruned;
     // Blocks hold at most 100 entries.
     EXPECT_EQ(pruned.find("200 begin"), std::string::npos);
@@ -138,13 +138,14 @@ TEST(ToUnicode, KeepsTheCodeSpaceAndNamedBaseAndNothingElseOfTheHeader) {
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Private(SECRETNAME) def "
       "/Base usecmap 1 begincodespacerange <0000> <FFFF> endcodespacerange "
       "1 beginbfchar <0041> <0041> endbfchar endcmap end end";
-  const std::string pruned = pruned_to_unicode(cmap, {0x41}, 2);
+  const std::string pruned = pruned_to_unicode(cmap, {0x41}, CodeSpace::fixed(2));
   EXPECT_NE(pruned.find("<0000> <FFFF>"), std::string::npos);
   EXPECT_NE(pruned.find("/Base usecmap"), std::string::npos);
   EXPECT_EQ(pruned.find("SECRETNAME"), std::string::npos);
   // A map without a code space gets one of the font's code length.
-  EXPECT_NE(pruned_to_unicode("1 beginbfchar <0041> <0041> endbfchar", {0x41}, 2).find("<0000> <FFFF>"),
-            std::string::npos);
+  EXPECT_NE(
+      pruned_to_unicode("1 beginbfchar <0041> <0041> endbfchar", {0x41}, CodeSpace::fixed(2)).find("<0000> <FFFF>"),
+      std::string::npos);
 }
 
 TEST(ToUnicode, DamagedMapsGiveOnlyWhatCanBeRead) {
@@ -153,7 +154,7 @@ TEST(ToUnicode, DamagedMapsGiveOnlyWhatCanBeRead) {
                                   std::string("beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange"),
                                   std::string("(unclosed beginbfchar <41> <0041>"), std::string("<<<<>>>>")}) {
     SCOPED_TRACE(cmap);
-    const std::string pruned = pruned_to_unicode(cmap, {0x41, 0x42}, 1);
+    const std::string pruned = pruned_to_unicode(cmap, {0x41, 0x42}, CodeSpace::fixed(1));
     for (const auto& [code, dst] : read_map(pruned)) EXPECT_TRUE(code == 0x41 || code == 0x42) << code;
   }
 }
