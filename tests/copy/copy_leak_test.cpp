@@ -792,6 +792,8 @@ void add_pixel_rule_cases(std::vector<LeakCase>& cases) {
                                   Page1::Picture, PictureReason::MarkedStream);
   out.objects[8] = stream(form, "BT /F1 0.5 Tf 5 Tc 72 400 Td (SECRETFORM) Tj ET");
   cases.push_back(out);
+}
+
 // Fonts cut by the code space of an embedded CMap, and spreads whose halves carry the other
 // half's inline images, text in an order of its own, or what lies across the fold.
 void add_font_spread_cases(std::vector<LeakCase>& cases) {

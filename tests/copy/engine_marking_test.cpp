@@ -100,8 +100,8 @@ TEST(JudgeGrid, LargeRegionsAreTiledAtTheFullResolution) {
     }
     EXPECT_TRUE(c.region.within(covered));
     // The tiles do not overlap: together they hold the region's pixels once, rounded outwards.
-    const double area = (c.region.x1 - c.region.x0 + 2 / c.scale) * (c.region.y1 - c.region.y0 + 2 / c.scale) *
-                        c.scale * c.scale;
+    const double area =
+        (c.region.x1 - c.region.x0 + 2 / c.scale) * (c.region.y1 - c.region.y0 + 2 / c.scale) * c.scale * c.scale;
     EXPECT_LE(static_cast<double>(pixels), area + 1);
   }
 }
