@@ -230,9 +230,7 @@ CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageR
         // redacted page's box hides what the reviewer saw there: every appearance.
         QPDFObjectHandle resources = pages[i].getAttribute("/Resources", false);
         QPDFObjectHandle contents = pages[i].getObjectHandle().getKey("/Contents");
-        PageDrawing drawing =
-            draw_page(scanner, contents, resources, wanted[i].redacted ? std::set<QPDFObjGen>{} : annotations[i].unseen,
-                      wanted[i].redacted ? nullptr : carried_glyphs);
+        PageDrawing drawing = draw_page(scanner, contents, resources, wanted[i].redacted ? nullptr : carried_glyphs);
         if (wanted[i].redacted) {
           draw_appearances(scanner, annotations[i].appearances, resources, drawing);
           // A glyph that leaves only where a copied page shows its code is no object a box hides.
