@@ -46,7 +46,7 @@ void draw_appearances(ContentScanner& scanner, const std::vector<Appearance>& ap
                       PageDrawing& into);
 
 // Every stream reachable from `object`: what content that cannot be read may draw. Throws
-// std::runtime_error when the objects nest too deeply or are too many to list.
+// std::runtime_error when the objects are too many to list.
 void reachable_streams(QPDFObjectHandle object, std::set<QPDFObjGen>& into);
 
 }  // namespace qm::copy
