@@ -30,69 +30,59 @@ struct ChainObjects {
   std::vector<std::string> objects;
 };
 
+// How a stream draws the stream `target`: the resources it names it by and the content.
+ChainObjects link(Chain kind, const std::string& target) {
+  switch (kind) {
+    case Chain::Forms:
+      return {"/N Do", "/XObject << /N " + target + " >>", {}};
+    case Chain::Patterns:
+      return {"/Pattern cs /N scn 0 0 612 792 re f", "/Pattern << /N " + target + " >>", {}};
+    case Chain::Glyphs:
+      return {"BT /N 24 Tf 72 400 Td (a) Tj ET", "/Font << /N " + target + " >>", {}};
+    case Chain::SoftMasks:
+      return {"/N gs 0 0 612 792 re f", "/ExtGState << /N << /SMask << /S /Luminosity /G " + target + " >> >> >>", {}};
+  }
+  return {};
+}
+
 ChainObjects chain(Chain kind, int length, int first, int last) {
-  ChainObjects out;
-  auto ref = [&](int i) { return std::to_string(first + i) + " 0 R"; };
-  const std::string end = last > 0 ? "/Last Do" : "";
-  const std::string last_entry = last > 0 ? "/XObject << /Last " + std::to_string(last) + " 0 R >>" : "";
+  // A glyph is two objects, its font and its procedure; every other link one.
+  const int size = kind == Chain::Glyphs ? 2 : 1;
+  auto ref = [&](int i) { return std::to_string(first + size * i) + " 0 R"; };
+  ChainObjects out = link(kind, ref(0));
   for (int i = 0; i < length; ++i) {
-    const bool final = i + 1 == length;
-    std::string resources, body;
+    ChainObjects next = link(kind, ref(i + 1));
+    if (i + 1 == length) {
+      next.content = last > 0 ? "/Last Do" : "";
+      next.resources = last > 0 ? "/XObject << /Last " + std::to_string(last) + " 0 R >>" : "";
+    }
+    const std::string resources = "/Resources << " + next.resources + " >>";
     switch (kind) {
       case Chain::Forms:
-        resources = final ? last_entry : "/XObject << /N " + ref(i + 1) + " >>";
-        body = final ? end : "/N Do";
-        out.objects.push_back(test::pdf_stream(
-            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + resources + " >>", body));
+        out.objects.push_back(
+            test::pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources, next.content));
         break;
       case Chain::Patterns:
-        resources = final ? last_entry : "/Pattern << /N " + ref(i + 1) + " >>";
-        body = final ? end : "/Pattern cs /N scn 0 0 612 792 re f";
-        out.objects.push_back(
-            test::pdf_stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] "
-                             "/XStep 612 /YStep 792 /Resources << " +
-                                 resources + " >>",
-                             body));
+        out.objects.push_back(test::pdf_stream(
+            "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 /YStep 792 " + resources,
+            next.content));
         break;
       case Chain::Glyphs:
-        // A font and its one glyph: two objects a link.
-        resources = final ? last_entry : "/Font << /N " + ref(2 * i + 2) + " >>";
         out.objects.push_back(
             "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
             "0.001 0 0] /CharProcs << /a " +
-            ref(2 * i + 1) +
-            " >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
-            "/Widths [1000] /Resources << " +
-            resources + " >> >>");
-        out.objects.push_back(test::pdf_stream("", final ? "1000 0 d0 " + end : "1000 0 d0 BT /N 1 Tf (a) Tj ET"));
+            std::to_string(first + 2 * i + 1) +
+            " 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [1000] " +
+            resources + " >>");
+        out.objects.push_back(test::pdf_stream("", "1000 0 d0 " + next.content));
         break;
       case Chain::SoftMasks:
-        resources = final ? last_entry : "/ExtGState << /N << /SMask << /S /Luminosity /G " + ref(i + 1) + " >> >> >>";
-        body = final ? end : "/N gs 0 0 612 792 re f";
         out.objects.push_back(test::pdf_stream(
-            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> /Resources << " +
-                resources + " >>",
-            body));
+            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> " + resources,
+            next.content));
         break;
     }
-  }
-  switch (kind) {
-    case Chain::Forms:
-      out.resources = "/XObject << /N " + ref(0) + " >>";
-      out.content = "/N Do";
-      break;
-    case Chain::Patterns:
-      out.resources = "/Pattern << /N " + ref(0) + " >>";
-      out.content = "/Pattern cs /N scn 0 0 612 792 re f";
-      break;
-    case Chain::Glyphs:
-      out.resources = "/Font << /N " + ref(0) + " >>";
-      out.content = "BT /N 24 Tf 72 400 Td (a) Tj ET";
-      break;
-    case Chain::SoftMasks:
-      out.resources = "/ExtGState << /N << /SMask << /S /Luminosity /G " + ref(0) + " >> >> >>";
-      out.content = "/N gs 0 0 612 792 re f";
-      break;
   }
   return out;
 }
