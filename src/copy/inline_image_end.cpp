@@ -206,15 +206,12 @@ bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& operands, con
   const std::string_view body = trimmed(data);
   if (name == "/RL" || name == "/RunLengthDecode") return run_length_alike(data);
   if (name == "/LZW" || name == "/LZWDecode") return lzw_alike(data, parameters);
-  if (name == "/DCT" || name == "/DCTDecode") {
-    return body.size() >= 2 && static_cast<unsigned char>(body[body.size() - 2]) == 0xFF &&
-           static_cast<unsigned char>(body.back()) == 0xD9;
-  }
   if (name == "/Fl" || name == "/FlateDecode") return inflate_ends_at(body);
   if (name == "/AHx" || name == "/ASCIIHexDecode") return body.find('>') == body.size() - 1;
   if (name == "/A85" || name == "/ASCII85Decode") return body.size() >= 2 && body.find("~>") == body.size() - 2;
-  // CCITT and JBIG2 data, and any other filter's, end where only a decoder of it can tell:
-  // the engine may stop anywhere in it, or read on past the parser's end.
+  // JPEG, CCITT and JBIG2 data, and any other filter's, end where only the engine's decoder of
+  // it can tell: it may stop anywhere in it, or read on past the parser's end (as it does
+  // past whole JPEG data).
   return false;
 }
 

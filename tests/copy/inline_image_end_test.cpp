@@ -1,7 +1,7 @@
 // Where an inline image ends, as the reader tells it, against where the engine ends it: the
 // reader may follow the content after an image only where the engine reads on from the same
 // place. Images are made by the tests: raw rows, run-length and LZW data encoded here, and
-// data of filters the reader cannot decode.
+// data of filters the reader cannot decode (JPEG among them).
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -14,6 +14,7 @@
 #include "copy/engine_view.h"
 #include "copy/inline_image_end.h"
 #include "copy/page_drawing.h"
+#include "core/jpeg.h"
 #include "produce/produce_fixtures.h"
 #include "support/raw_pdf.h"
 
@@ -67,6 +68,15 @@ std::string lzw(const std::string& bytes, int early = 1) {
   put(257);
   if (held > 0) out += static_cast<char>((buffer << (8 - held)) & 0xFF);
   return out;
+}
+
+// Whole JPEG data of noise.
+std::string jpeg(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3))};
+  for (std::uint8_t& p : image.pixels) p = static_cast<std::uint8_t>(random() % 256);
+  Result<std::string> encoded = encode_jpeg(image, 90);
+  return encoded.ok() ? *encoded : std::string();
 }
 
 struct EndCase {
@@ -128,7 +138,9 @@ std::vector<EndCase> end_cases() {
       {"LzwThenAString", "/F /LZW " + grey, lzw(text) + " (", false},
       {"LzwWithoutItsEnd", "/F /LZW " + grey, lzw(text).substr(0, 10), false},
       {"LzwCodeNotInTheTable", "/F /LZW " + grey, "zz(zz", false},
-      // CCITT and JBIG2 data end where only their decoders can tell.
+      // JPEG, CCITT and JBIG2 data end where only their decoders can tell.
+      {"Jpeg", "/F /DCT /W 8 /H 8 /BPC 8 /CS /RGB", jpeg(8, 8, 1), false},
+      {"JpegLongName", "/F /DCTDecode /W 8 /H 8 /BPC 8 /CS /RGB", jpeg(8, 8, 1), false},
       {"Ccitt", "/F /CCF /DP << /K -1 /Columns 8 >> /W 8 /H 2", "zz", false},
       {"CcittLongName", "/F /CCITTFaxDecode /DP << /K -1 /Columns 8 >> /W 8 /H 2", "zz", false},
       {"Jbig2", "/F /JBIG2Decode /W 8 /H 2", "zz", false},
@@ -175,6 +187,10 @@ TEST(InlineImageEnd, WhereTheReaderFollowsOnTheEngineDoesToo) {
     const std::string undecoded = bytes.find("EI") == std::string::npos ? bytes : "";
     cases.push_back({"RandomCcitt" + tag, "/F /CCF /DP << /K -1 /Columns 8 >> " + dict, undecoded + rest, false});
     cases.push_back({"RandomJbig2" + tag, "/F /JBIG2Decode " + dict, undecoded + rest, false});
+    const int side = 1 + static_cast<int>(random() % 40);
+    cases.push_back({"RandomJpeg" + tag,
+                     "/F /DCT /W " + std::to_string(side) + " /H " + std::to_string(side) + " /BPC 8 /CS /RGB",
+                     jpeg(side, side, static_cast<unsigned>(i)) + rest, false});
   }
   int followed = 0;
   for (const EndCase& c : cases) {
