@@ -85,8 +85,30 @@ Op operator_of(std::string_view name) {
   return it == table.end() ? Op::Unknown : it->second;
 }
 
-bool paints_path(Op op) {
+OpKind kind_of(Op op) {
   switch (op) {
+    case Op::Unknown:
+      return OpKind::Unknown;
+    case Op::Save:
+    case Op::Restore:
+    case Op::Transform:
+    case Op::LineWidth:
+    case Op::LineCap:
+    case Op::LineJoin:
+    case Op::MiterLimit:
+    case Op::Dash:
+    case Op::Intent:
+    case Op::Flatness:
+    case Op::SetGraphicsState:
+      return OpKind::GraphicsState;
+    case Op::MoveTo:
+    case Op::LineTo:
+    case Op::CurveTo:
+    case Op::CurveToV:
+    case Op::CurveToY:
+    case Op::ClosePath:
+    case Op::Rectangle:
+      return OpKind::PathConstruction;
     case Op::Stroke:
     case Op::CloseStroke:
     case Op::Fill:
@@ -96,14 +118,71 @@ bool paints_path(Op op) {
     case Op::FillStrokeEO:
     case Op::CloseFillStroke:
     case Op::CloseFillStrokeEO:
-      return true;
-    default:
-      return false;
+    case Op::EndPath:
+      return OpKind::PathPainting;
+    case Op::Clip:
+    case Op::ClipEvenOdd:
+      return OpKind::Clipping;
+    case Op::StrokeSpace:
+    case Op::FillSpace:
+    case Op::StrokeColour:
+    case Op::StrokeColourN:
+    case Op::FillColour:
+    case Op::FillColourN:
+    case Op::StrokeGray:
+    case Op::FillGray:
+    case Op::StrokeRgb:
+    case Op::FillRgb:
+    case Op::StrokeCmyk:
+    case Op::FillCmyk:
+      return OpKind::Colour;
+    case Op::Shade:
+      return OpKind::Shading;
+    case Op::XObject:
+      return OpKind::XObject;
+    case Op::BeginImage:
+    case Op::ImageData:
+    case Op::EndImage:
+      return OpKind::InlineImage;
+    case Op::BeginText:
+    case Op::EndText:
+      return OpKind::TextObject;
+    case Op::CharSpacing:
+    case Op::WordSpacing:
+    case Op::HorizScale:
+    case Op::Leading:
+    case Op::Font:
+    case Op::RenderMode:
+    case Op::Rise:
+      return OpKind::TextState;
+    case Op::MoveText:
+    case Op::MoveTextLead:
+    case Op::TextMatrix:
+    case Op::NextLine:
+      return OpKind::TextPositioning;
+    case Op::ShowText:
+    case Op::ShowArray:
+    case Op::NextLineShow:
+    case Op::SpacedShow:
+      return OpKind::TextShowing;
+    case Op::GlyphWidth:
+    case Op::GlyphBox:
+      return OpKind::Type3Glyph;
+    case Op::MarkPoint:
+    case Op::MarkPointProps:
+    case Op::BeginMarked:
+    case Op::BeginMarkedProps:
+    case Op::EndMarked:
+      return OpKind::MarkedContent;
+    case Op::BeginCompat:
+    case Op::EndCompat:
+      return OpKind::Compatibility;
   }
+  return OpKind::Unknown;
 }
 
-bool shows_text(Op op) {
-  return op == Op::ShowText || op == Op::ShowArray || op == Op::NextLineShow || op == Op::SpacedShow;
-}
+bool paints_path(Op op) { return kind_of(op) == OpKind::PathPainting && op != Op::EndPath; }
+
+bool shows_text(Op op) { return kind_of(op) == OpKind::TextShowing; }
 
 }  // namespace qm::copy

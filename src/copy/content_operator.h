@@ -91,6 +91,28 @@ enum class Op {
 
 Op operator_of(std::string_view name);
 
+// The families of operators, each of which a reader handles in one place.
+enum class OpKind {
+  Unknown,
+  GraphicsState,     // q Q cm w J j M d ri i gs
+  PathConstruction,  // m l c v y h re
+  PathPainting,      // S s f F f* B B* b b* n
+  Clipping,          // W W*
+  TextObject,        // BT ET
+  TextState,         // Tc Tw Tz TL Tf Tr Ts
+  TextPositioning,   // Td TD Tm T*
+  TextShowing,       // Tj TJ ' "
+  Type3Glyph,        // d0 d1
+  Colour,            // CS cs SC SCN sc scn G g RG rg K k
+  Shading,           // sh
+  XObject,           // Do
+  InlineImage,       // BI ID EI
+  MarkedContent,     // MP DP BMC BDC EMC
+  Compatibility,     // BX EX
+};
+
+OpKind kind_of(Op op);
+
 // Operators that end a path by painting it.
 bool paints_path(Op op);
 // Operators that show text.

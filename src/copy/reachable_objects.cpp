@@ -1,105 +1,98 @@
 #include "copy/reachable_objects.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::copy {
 
 namespace {
 
-// Deeper than any real document nests resources; each level is one object within another.
-constexpr int kDepth = 64;
-
+// Followed with a list of work rather than by recursion, so that no nesting in a file, however
+// deep, can exhaust the stack; every object is followed once.
 class Walker {
  public:
   explicit Walker(Reach& into) : into_(into) {}
 
-  void resources(QPDFObjectHandle res, int depth) {
-    if (!enter(res, depth)) return;
+  enum class As { Resources, Drawing, Font, Appearance };
+
+  void add(QPDFObjectHandle object, As as) { work_.emplace_back(std::move(object), as); }
+
+  void run() {
+    while (!work_.empty()) {
+      auto [object, as] = std::move(work_.back());
+      work_.pop_back();
+      if (object.isIndirect() && !visited_.insert({object.getObjGen(), as}).second) continue;
+      switch (as) {
+        case As::Resources:
+          resources(object);
+          break;
+        case As::Drawing:
+          drawing(object);
+          break;
+        case As::Font:
+          font(object);
+          break;
+        case As::Appearance:
+          appearance(object);
+          break;
+      }
+    }
+  }
+
+ private:
+  void resources(QPDFObjectHandle res) {
     if (!res.isDictionary()) return;
     for (const char* category : {"/XObject", "/Pattern", "/Shading", "/ExtGState", "/Font"}) {
       QPDFObjectHandle entries = res.getKey(category);
       if (!entries.isDictionary()) continue;
-      for (auto& [name, value] : entries.ditems()) {
-        if (std::string(category) == "/Font") {
-          font(value, depth + 1);
-        } else {
-          drawing(value, depth + 1);
-        }
-      }
+      const As as = std::string(category) == "/Font" ? As::Font : As::Drawing;
+      for (auto& [name, value] : entries.ditems()) add(value, as);
     }
   }
 
   // A stream or dictionary that draws (a form, an image, a pattern, a shading, a graphics
   // state with a soft mask), with what it in turn reaches.
-  void drawing(QPDFObjectHandle object, int depth) {
-    if (!enter(object, depth)) return;
+  void drawing(QPDFObjectHandle object) {
     QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
     if (!dict.isDictionary()) return;
     // Shadings and shading patterns may be dictionaries: they draw without a stream of their own.
     const bool draws = object.isStream() || dict.hasKey("/ShadingType") || dict.hasKey("/PatternType");
     if (draws && object.isIndirect()) into_.objects.insert(object.getObjGen());
     // Own resources of a form, a tiling pattern, a soft-mask group or an appearance.
-    resources(dict.getKey("/Resources"), depth + 1);
+    add(dict.getKey("/Resources"), As::Resources);
     for (const char* key : {"/SMask", "/Mask", "/Shading", "/G"}) {
       QPDFObjectHandle inner = dict.getKey(key);
-      if (inner.isStream() || inner.isDictionary()) drawing(inner, depth + 1);
+      if (inner.isStream() || inner.isDictionary()) add(inner, As::Drawing);
     }
   }
 
-  void font(QPDFObjectHandle font, int depth) {
-    if (!enter(font, depth) || !font.isDictionary()) return;
-    if (!font.getKey("/Subtype").isNameAndEquals("/Type3")) return;
-    resources(font.getKey("/Resources"), depth + 1);
+  void font(QPDFObjectHandle font) {
+    if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3")) return;
+    add(font.getKey("/Resources"), As::Resources);
     QPDFObjectHandle procs = font.getKey("/CharProcs");
     if (!procs.isDictionary()) return;
+    // A glyph draws with the font's resources, or with those in force where it is shown,
+    // which the walk reaches from there.
     for (auto& [name, proc] : procs.ditems()) {
-      if (!proc.isStream() || !proc.isIndirect()) continue;
-      into_.glyphs.insert(proc.getObjGen());
-      // A glyph draws with the font's resources, or the resources in force where it is shown,
-      // which the page's own walk reaches; its own stream has none to follow.
+      if (proc.isStream() && proc.isIndirect()) into_.glyphs.insert(proc.getObjGen());
     }
   }
 
-  void contents(QPDFObjectHandle contents, int depth) {
-    if (contents.isArray()) {
-      if (depth > kDepth) {
-        into_.bounded = true;
-        return;
-      }
-      for (QPDFObjectHandle part : contents.aitems()) contents_part(part);
-    } else {
-      contents_part(contents);
-    }
-  }
-
-  void appearance(QPDFObjectHandle entry, int depth) {
+  // An appearance entry: one stream, or a dictionary of streams by state.
+  void appearance(QPDFObjectHandle entry) {
     if (entry.isStream()) {
-      drawing(entry, depth + 1);
+      add(entry, As::Drawing);
     } else if (entry.isDictionary()) {
-      if (!enter(entry, depth)) return;
       for (auto& [state, stream] : entry.ditems()) {
-        if (stream.isStream()) drawing(stream, depth + 1);
+        if (stream.isStream()) add(stream, As::Drawing);
       }
     }
-  }
-
- private:
-  void contents_part(QPDFObjectHandle part) {
-    if (part.isStream() && part.isIndirect()) into_.objects.insert(part.getObjGen());
-  }
-
-  // False when `object` was followed already, or lies deeper than the bound.
-  bool enter(QPDFObjectHandle object, int depth) {
-    if (depth > kDepth) {
-      into_.bounded = true;
-      return false;
-    }
-    if (!object.isIndirect()) return true;
-    return visited_.insert(object.getObjGen()).second;
   }
 
   Reach& into_;
-  std::set<QPDFObjGen> visited_;
+  std::vector<std::pair<QPDFObjectHandle, As>> work_;
+  std::set<std::pair<QPDFObjGen, As>> visited_;
 };
 
 }  // namespace
@@ -107,17 +100,23 @@ class Walker {
 Reach page_reach(QPDFObjectHandle page) {
   Reach reach;
   if (!page.isDictionary()) return reach;
+  QPDFObjectHandle contents = page.getKey("/Contents");
+  std::vector<QPDFObjectHandle> parts;
+  if (contents.isArray()) parts = contents.getArrayAsVector();
+  if (contents.isStream()) parts.push_back(contents);
+  for (QPDFObjectHandle& part : parts) {
+    if (part.isStream() && part.isIndirect()) reach.objects.insert(part.getObjGen());
+  }
   Walker walk(reach);
-  walk.contents(page.getKey("/Contents"), 0);
-  // Resources are inherited from the page tree.
-  QPDFObjectHandle node = page;
-  for (int up = 0; node.isDictionary() && up < kDepth; ++up) {
+  // Resources are inherited from the page tree, whose loops the visited set ends.
+  std::set<QPDFObjGen> up;
+  for (QPDFObjectHandle node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+    if (node.isIndirect() && !up.insert(node.getObjGen()).second) break;
     QPDFObjectHandle res = node.getKey("/Resources");
     if (!res.isNull()) {
-      walk.resources(res, 0);
+      walk.add(res, Walker::As::Resources);
       break;
     }
-    node = node.getKey("/Parent");
   }
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (annots.isArray()) {
@@ -125,9 +124,10 @@ Reach page_reach(QPDFObjectHandle page) {
       if (!annot.isDictionary()) continue;
       QPDFObjectHandle ap = annot.getKey("/AP");
       if (!ap.isDictionary()) continue;
-      for (const char* key : {"/N", "/R", "/D"}) walk.appearance(ap.getKey(key), 1);
+      for (const char* key : {"/N", "/R", "/D"}) walk.add(ap.getKey(key), Walker::As::Appearance);
     }
   }
+  walk.run();
   return reach;
 }
 
@@ -135,13 +135,14 @@ void add_reach(QPDFObjectHandle object, Reach& into) {
   Walker walk(into);
   QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
   if (object.isStream()) {
-    walk.drawing(object, 0);
+    walk.add(object, Walker::As::Drawing);
   } else if (dict.isDictionary() && (dict.hasKey("/XObject") || dict.hasKey("/Font") || dict.hasKey("/Pattern") ||
                                      dict.hasKey("/ExtGState") || dict.hasKey("/Shading"))) {
-    walk.resources(object, 0);
+    walk.add(object, Walker::As::Resources);
   } else {
-    walk.appearance(object, 0);
+    walk.add(object, Walker::As::Appearance);
   }
+  walk.run();
 }
 
 }  // namespace qm::copy

@@ -19,7 +19,6 @@ namespace qm::copy {
 struct Reach {
   std::set<QPDFObjGen> objects;  // reached other than as a glyph procedure
   std::set<QPDFObjGen> glyphs;   // reached as a Type 3 glyph procedure (some may be in `objects` too)
-  bool bounded = false;          // a path ran deeper than the bound and was not followed
 };
 
 // Everything `page` (a page dictionary) reaches through its contents, its own or inherited

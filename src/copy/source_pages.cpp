@@ -21,7 +21,7 @@ constexpr int kHidden = 1 << 1;
 constexpr int kPrint = 1 << 2;
 constexpr int kNoView = 1 << 5;
 
-void add_appearances(QPDFObjectHandle entry, const Box& rect, AnnotationFacts& facts, std::set<QPDFObjGen>* unseen) {
+void add_appearances(QPDFObjectHandle entry, const Box& rect, AnnotationFacts& facts) {
   std::vector<QPDFObjectHandle> streams;
   if (entry.isStream()) streams.push_back(entry);
   if (entry.isDictionary()) {
@@ -29,10 +29,7 @@ void add_appearances(QPDFObjectHandle entry, const Box& rect, AnnotationFacts& f
       if (stream.isStream()) streams.push_back(stream);
     }
   }
-  for (QPDFObjectHandle& stream : streams) {
-    facts.appearances.push_back({stream, rect});
-    if (unseen) unseen->insert(stream.getObjGen());
-  }
+  for (QPDFObjectHandle& stream : streams) facts.appearances.push_back({stream, rect});
 }
 
 AnnotationFacts annotation_facts(QPDFPageObjectHelper& page) {
@@ -51,7 +48,7 @@ AnnotationFacts annotation_facts(QPDFPageObjectHelper& page) {
     QPDFObjectHandle ap = annot.getKey("/AP");
     if (!ap.isDictionary()) continue;
     for (const char* key : {"/N", "/R", "/D"}) {
-      add_appearances(ap.getKey(key), rect, facts, printed_unseen ? &facts.unseen : nullptr);
+      add_appearances(ap.getKey(key), rect, facts);
     }
   }
   return facts;
@@ -140,13 +137,10 @@ bool read_source_pages(const std::string& source, const std::vector<PageRedactio
       for (const Appearance& a : s.annotations[i].appearances) add_reach(a.stream, s.reach[i]);
     }
     try {
-      // Annotations the viewer does not show are drawn on copied pages (they print), but a
-      // redacted page's box hides what the reviewer saw there: every appearance.
+      // A redacted page's box hides what the reviewer saw there: every appearance.
       QPDFObjectHandle resources = s.pages[i].getAttribute("/Resources", false);
       QPDFObjectHandle contents = s.pages[i].getObjectHandle().getKey("/Contents");
-      PageDrawing drawing = draw_page(s.scanner, contents, resources,
-                                      wanted[i].redacted ? std::set<QPDFObjGen>{} : s.annotations[i].unseen,
-                                      wanted[i].redacted ? nullptr : carried_glyphs);
+      PageDrawing drawing = draw_page(s.scanner, contents, resources, wanted[i].redacted ? nullptr : carried_glyphs);
       if (wanted[i].redacted) draw_appearances(s.scanner, s.annotations[i].appearances, resources, drawing);
       s.drawings[i] = std::move(drawing);
     } catch (const std::exception& e) {

@@ -24,7 +24,6 @@ namespace qm::copy {
 
 struct AnnotationFacts {
   std::vector<Appearance> appearances;  // every appearance of every annotation
-  std::set<QPDFObjGen> unseen;          // appearances printed but not shown in the viewer
   std::vector<Box> unseen_rects;        // where annotations print that the viewer does not show
   bool optional = false;
 };

@@ -1,6 +1,5 @@
 // What a page draws, read from content strings: where the form /F (its box 0 0 100 100, a
-// square and a letter in the state it inherits) lands, whether it is drawn plainly, under
-// which clip, and what is painted after it.
+// square and a letter in the state it inherits) lands, and under which clip.
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -17,9 +16,7 @@ namespace {
 
 struct Expect {
   Box extent;
-  bool plain;
-  bool clip_rect = true;
-  std::size_t paints_after = 0;
+  Box clip = unbounded_box();  // bounds of the clip the form is drawn under
 };
 
 struct ScanCase {
@@ -31,20 +28,24 @@ struct ScanCase {
 std::vector<ScanCase> scan_cases() {
   const Box unit{0, 0, 100, 100};
   return {
-      {"Plain", "/F Do", Expect{unit, true}},
-      {"Scaled", "2 0 0 2 10 10 cm /F Do", Expect{{10, 10, 210, 210}, true}},
+      {"Plain", "/F Do", Expect{unit}},
+      {"Scaled", "2 0 0 2 10 10 cm /F Do", Expect{{10, 10, 210, 210}}},
       // The engine takes the last operands when more are written than an operator takes.
-      {"ExtraMatrixOperands", "1 0 0 1 0 0 2 0 0 2 10 10 cm /F Do", Expect{{10, 10, 210, 210}, true}},
-      {"VanishingScale", "0.0001 0 0 0.0001 0 0 cm /F Do", Expect{{0, 0, 0.01, 0.01}, true}},
-      {"RectangleClipKeptExact", "0 0 50 50 re W n /F Do", Expect{unit, true, true}},
-      {"OtherClipNotExact", "0 0 m 50 0 l 0 50 l h W n /F Do", Expect{unit, true, false}},
-      {"InvisibleTextModeReachesTheForm", "3 Tr /F Do", Expect{unit, false}},
-      {"HalfOpacity", "/Half gs /F Do", Expect{unit, false}},
-      {"SoftMaskKeepsThePlace", "/Masked gs /F Do", Expect{unit, false}},
-      {"TransferFunction", "/Transfer gs /F Do", Expect{unit, false}},
-      {"PaintedOver", "/F Do 1 1 1 rg 0 0 612 792 re f", Expect{unit, true, true, 1}},
-      {"MarkedContentOperandsFromTheEnd", "/Span /OC /L BDC /F Do EMC", Expect{unit, true}},
-      {"InlineImageReadBySize", "/F Do BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI", Expect{unit, true, true, 1}},
+      {"ExtraMatrixOperands", "1 0 0 1 0 0 2 0 0 2 10 10 cm /F Do", Expect{{10, 10, 210, 210}}},
+      {"VanishingScale", "0.0001 0 0 0.0001 0 0 cm /F Do", Expect{{0, 0, 0.01, 0.01}}},
+      {"RectangleClip", "0 0 50 50 re W n /F Do", Expect{unit, {0, 0, 50, 50}}},
+      {"RectangleClipThroughItsMatrix", "2 0 0 2 0 0 cm 0 0 50 50 re W n 0.25 0 0 0.25 0 0 cm /F Do",
+       Expect{{0, 0, 50, 50}, {0, 0, 100, 100}}},
+      {"OtherClipWithinItsBounds", "0 0 m 50 0 l 0 50 l h W n /F Do", Expect{unit, {0, 0, 50, 50}}},
+      {"ClipLastsUntilRestored", "q 0 0 50 50 re W n Q /F Do", Expect{unit}},
+      {"PathWithoutClipClipsNothing", "0 0 50 50 re f /F Do", Expect{unit}},
+      {"InvisibleTextModeReachesTheForm", "3 Tr /F Do", Expect{unit}},
+      {"HalfOpacity", "/Half gs /F Do", Expect{unit}},
+      {"SoftMaskKeepsThePlace", "/Masked gs /F Do", Expect{unit}},
+      {"TransferFunction", "/Transfer gs /F Do", Expect{unit}},
+      {"PaintedOver", "/F Do 1 1 1 rg 0 0 612 792 re f", Expect{unit}},
+      {"MarkedContentOperandsFromTheEnd", "/Span /OC /L BDC /F Do EMC", Expect{unit}},
+      {"InlineImageReadBySize", "/F Do BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI", Expect{unit}},
       {"InlineImageHoldingEI", "q 0.5 0 0 0.5 0 0 cm BI /W 8 /H 1 /BPC 8 /CS /G ID abEI Q Q EI /F Do Q", std::nullopt},
       {"MatrixTooShort", "1 0 0 1 cm /F Do", std::nullopt},
   };
@@ -73,7 +74,7 @@ class PageDrawingTest : public ::testing::Test {
   }
 
   PageDrawing draw(const std::string& content) {
-    return draw_page(scanner_, QPDFObjectHandle::newStream(&pdf_, content), resources_, {});
+    return draw_page(scanner_, QPDFObjectHandle::newStream(&pdf_, content), resources_);
   }
 
   QPDF pdf_;
@@ -101,9 +102,10 @@ TEST_F(PageDrawingTest, FormsLandWhereTheEngineDrawsThem) {
     EXPECT_NEAR(form->extent.y0, c.form->extent.y0, 1e-6);
     EXPECT_NEAR(form->extent.x1, c.form->extent.x1, 1e-6);
     EXPECT_NEAR(form->extent.y1, c.form->extent.y1, 1e-6);
-    EXPECT_EQ(form->plain, c.form->plain);
-    EXPECT_EQ(form->clip_rect, c.form->clip_rect);
-    EXPECT_EQ(drawing.paints.size() - form->end, c.form->paints_after);
+    EXPECT_EQ(form->clip.x0, c.form->clip.x0);
+    EXPECT_EQ(form->clip.y0, c.form->clip.y0);
+    EXPECT_EQ(form->clip.x1, c.form->clip.x1);
+    EXPECT_EQ(form->clip.y1, c.form->clip.y1);
   }
 }
 
@@ -112,7 +114,7 @@ TEST_F(PageDrawingTest, OptionalContentIsFoundThroughTheLastOperands) {
   EXPECT_FALSE(draw("/OC /L /Span BDC /F Do EMC").optional_content);
 }
 
-TEST_F(PageDrawingTest, ASoftMaskGroupIsDrawnWhereTheMaskIsSetNeverPlainly) {
+TEST_F(PageDrawingTest, ASoftMaskGroupIsDrawnWhereTheMaskIsSet) {
   const PageDrawing drawing = draw("2 0 0 2 0 0 cm /Masked gs /F Do");
   QPDFObjectHandle group = resources_.getKey("/ExtGState").getKey("/Masked").getKey("/SMask").getKey("/G");
   bool found = false;
@@ -120,7 +122,6 @@ TEST_F(PageDrawingTest, ASoftMaskGroupIsDrawnWhereTheMaskIsSetNeverPlainly) {
     if (d.id != group.getObjGen()) continue;
     found = true;
     EXPECT_TRUE(d.known);
-    EXPECT_FALSE(d.plain);
     EXPECT_NEAR(d.extent.x1, 200, 1e-6);
   }
   EXPECT_TRUE(found);
@@ -141,45 +142,54 @@ TEST_F(PageDrawingTest, SelfDrawingContentEnds) {
   EXPECT_LE(loops, 2u);
 }
 
-// A form that moves to the next line and shows text takes the leading and spacings of its
-// caller, however the caller set them: `TD` sets the leading, `"` the word and character
-// spacing. Its identity differs exactly when what it draws does.
-TEST_F(PageDrawingTest, InheritedTextParametersAsTheEngineSetsThem) {
-  auto form = [&](const std::string& name, const std::string& content) {
-    QPDFObjectHandle f = pdf_.makeIndirectObject(QPDFObjectHandle::newStream(&pdf_, content));
-    f.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    f.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
-    resources_.getKey("/XObject").replaceKey(name, f);
-    return f;
+// What a Type 3 glyph draws is drawn wherever text shows it, however often the same font was
+// chosen or shown before, inside its own glyphs or another font's: the form /S its glyph draws
+// is placed on the page, not only carried along.
+TEST_F(PageDrawingTest, GlyphsDrawWhereTextShowsThem) {
+  auto stream = [&](const std::string& content) {
+    return pdf_.makeIndirectObject(QPDFObjectHandle::newStream(&pdf_, content));
   };
-  const QPDFObjectHandle takes = form("/T", "BT 0 50 Td (A) ' ET");
-  const QPDFObjectHandle sets = form("/U", "BT 0 50 TD 1 2 (A) \" ET");
-  auto env = [&](const std::string& content, const QPDFObjectHandle& f) {
-    for (const Draw& d : draw(content).draws) {
-      if (d.id == f.getObjGen()) return d.env;
-    }
-    ADD_FAILURE() << "not drawn: " << content;
-    return std::string();
+  auto type3 = [&](const std::string& glyph) {
+    QPDFObjectHandle font = pdf_.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+        "/Encoding << /Differences [97 /a 98 /b] >> /FirstChar 97 /LastChar 98 /Widths [10 10] >>"));
+    QPDFObjectHandle procs = QPDFObjectHandle::newDictionary();
+    procs.replaceKey("/a", stream(glyph));
+    procs.replaceKey("/b", stream(glyph));
+    font.replaceKey("/CharProcs", procs);
+    return font;
   };
+  QPDFObjectHandle secret = stream("0 0 10 10 re f");
+  secret.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  secret.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+  resources_.getKey("/XObject").replaceKey("/S", secret);
+  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey("/Self", type3("10 0 d0 /S Do BT /Self 12 Tf (a) Tj ET"));
+  fonts.replaceKey("/Outer", type3("10 0 d0 BT /Inner 12 Tf (b) Tj ET"));
+  fonts.replaceKey("/Inner", type3("10 0 d0 /S Do"));
+  resources_.replaceKey("/Font", fonts);
   struct Row {
-    std::string a, b;
-    bool alike;
+    std::string content;
+    bool placed;
   };
   const std::vector<Row> rows = {
-      {"BT 0 -14 TD ET /T Do", "14 TL /T Do", true},
-      {"BT 0 -14 TD ET /T Do", "/T Do", false},
-      {"BT 0 -14 TD ET /T Do", "BT 0 -20 TD ET /T Do", false},
-      {"BT 2 1 (x) \" ET /T Do", "2 Tw 1 Tc /T Do", true},
-      {"BT 2 1 (x) \" ET /T Do", "/T Do", false},
-      {"BT 2 1 (x) \" ET /T Do", "2 Tw /T Do", false},
-      {"0 Tc 100 Tz /T Do", "/T Do", true},
-      // A form that sets them itself does not take them.
-      {"20 TL 3 Tw 4 Tc /U Do", "/U Do", true},
+      {"BT /Self 12 Tf (a) Tj ET", true},
+      {"BT /Outer 12 Tf (a) Tj ET", true},
+      {"BT /Outer 12 Tf (a) Tj (a) Tj ET", true},
+      {"BT /Inner 12 Tf ET BT /Outer 12 Tf (a) Tj ET", true},
+      // Chosen and never shown: carried with the page, drawn nowhere.
+      {"BT /Outer 12 Tf ET", false},
+      {"BT /Outer 12 Tf 3 Tr ET", false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.a + " | " + row.b);
-    const QPDFObjectHandle& f = row.a.find("/U") != std::string::npos ? sets : takes;
-    EXPECT_EQ(env(row.a, f) == env(row.b, f), row.alike);
+    SCOPED_TRACE(row.content);
+    bool carried = false, placed = false;
+    for (const Draw& d : draw(row.content).draws) {
+      if (d.id != secret.getObjGen()) continue;
+      (d.placed ? placed : carried) = true;
+    }
+    EXPECT_TRUE(carried);
+    EXPECT_EQ(placed, row.placed);
   }
 }
 
