@@ -23,9 +23,9 @@ constexpr int kBlock = 8;
 // size.
 constexpr int kEdgePixels = 2;
 // A pixel of the object under the copied page's own ink still counts as shown when the object
-// shows plainly this close to it (pixels, on either axis): a stroke of other text across a
-// translucent mark, which the eye reads across. A part farther than this from anything shown
-// plainly is lost under the ink.
+// shows plainly this few steps from it along the object's own pixels: a stroke of other text
+// across a translucent mark, which the eye reads across. A part farther than this from anything
+// shown plainly, or a mark of its own beside one that shows, is lost under the ink.
 constexpr int kAcrossInk = 3;
 
 struct Rgb {
@@ -83,33 +83,33 @@ Shown judge(const Rgb& wr, const Rgb& br, const Rgb& wp, const Rgb& bp) {
   return plain ? Shown::Plainly : Shown::UnderOtherInk;
 }
 
-// How many pixels of a region are shown plainly, summed from the top left so that any
-// rectangle's count is four look-ups.
-class PlainCounts {
- public:
-  PlainCounts(const std::vector<Shown>& shown, int width, int height)
-      : width_(width), height_(height), sums_(static_cast<std::size_t>(width + 1) * (height + 1), 0) {
+// For each pixel the object changed, how many steps through pixels it changed lead to one shown
+// plainly (0 for those, kFar for none within `reach`): what lies near a part that shows, along
+// the object itself, not across a gap to another of its marks.
+constexpr std::uint8_t kFar = 255;
+
+std::vector<std::uint8_t> steps_to_plain(const std::vector<Shown>& shown, int width, int height, int reach) {
+  std::vector<std::uint8_t> steps(shown.size(), kFar);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == Shown::Plainly) steps[i] = 0;
+  }
+  for (int step = 1; step <= reach; ++step) {
     for (int y = 0; y < height; ++y) {
-      int row = 0;
       for (int x = 0; x < width; ++x) {
-        row += shown[index(x, y, width)] == Shown::Plainly ? 1 : 0;
-        sums_[index(x + 1, y + 1, width + 1)] = sums_[index(x + 1, y, width + 1)] + row;
+        const std::size_t i = index(x, y, width);
+        if (steps[i] != kFar || shown[i] == Shown::Unchanged) continue;
+        bool reached = false;
+        for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1) && !reached; ++ny) {
+          for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1) && !reached; ++nx) {
+            reached = steps[index(nx, ny, width)] == step - 1;
+          }
+        }
+        if (reached) steps[i] = static_cast<std::uint8_t>(step);
       }
     }
   }
-
-  // Whether any pixel within `reach` of (x, y) on either axis is shown plainly.
-  bool near(int x, int y, int reach) const {
-    const int x0 = std::max(0, x - reach), y0 = std::max(0, y - reach);
-    const int x1 = std::min(width_, x + reach + 1), y1 = std::min(height_, y + reach + 1);
-    const int w = width_ + 1;
-    return sums_[index(x1, y1, w)] - sums_[index(x0, y1, w)] - sums_[index(x1, y0, w)] + sums_[index(x0, y0, w)] > 0;
-  }
-
- private:
-  int width_, height_;
-  std::vector<int> sums_;
-};
+  return steps;
+}
 
 }  // namespace
 
@@ -129,17 +129,18 @@ bool shows_what_was_hidden(const RegionPixels& r, const RegionPixels& p, int wid
   // Every block in which the object changed anything is judged, however little: a translucent
   // mark over other text still shows between the letters; a word on a ground of its own colour
   // does not, nor does a detail of a few pixels painted out in a region as large as the page.
-  const PlainCounts plain(shown, width, height);
+  const std::vector<std::uint8_t> steps = steps_to_plain(shown, width, height, kAcrossInk);
   const int blocks_x = (width + kBlock - 1) / kBlock, blocks_y = (height + kBlock - 1) / kBlock;
   std::vector<int> missing(static_cast<std::size_t>(blocks_x) * static_cast<std::size_t>(blocks_y), 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Shown s = shown[index(x, y, width)];
       if (s == Shown::Unchanged || s == Shown::Plainly) continue;
-      if (s == Shown::UnderOtherInk && plain.near(x, y, kAcrossInk)) continue;
+      const std::uint8_t to_plain = steps[index(x, y, width)];
+      if (s == Shown::UnderOtherInk && to_plain <= kAcrossInk) continue;
       // Missing with nothing shown next to it, it is a mark lost whole, not an edge drawn
       // otherwise: a secret thin enough to change only a pixel or two in each block.
-      if (!plain.near(x, y, 1)) return false;
+      if (to_plain > 1) return false;
       if (++missing[index(x / kBlock, y / kBlock, blocks_x)] > kEdgePixels) return false;
     }
   }

@@ -101,8 +101,11 @@ TEST(ShownPixels, TheCopiedPageMustShowWhatTheObjectShowedUnderTheBox) {
     if (x == 9 && y == 10) set(rgb, 255, 255, 255);
   };
   const Cover dot = [](int x, int y) { return ((x == 9 || x == 10) && y == 9) || (x == 9 && y == 10) ? 1.0 : 0.0; };
+  const auto around_dot = [](int x, int y) { return x >= 6 && x < 14 && y >= 6 && y < 14; };
   const Cover specks = [](int x, int y) { return (x % 8 == 2 || x % 8 == 3) && y % 8 == 3 ? 1.0 : 0.0; };
   const Cover bar_and_speck = [](int x, int y) { return in_bar(x, y) || ((x == 10 || x == 11) && y == 6) ? 1.0 : 0.0; };
+  const Cover bar_and_tab = [](int x, int y) { return in_bar(x, y) || (x == 10 && (y == 6 || y == 7)) ? 1.0 : 0.0; };
+  const auto above_bar = [](int, int y) { return y < 8; };
   auto columns = [](int from, int to) { return [=](int x, int) { return x >= from && x < to; }; };
 
   const std::vector<Case> cases = {
@@ -144,11 +147,12 @@ TEST(ShownPixels, TheCopiedPageMustShowWhatTheObjectShowedUnderTheBox) {
        false},
       {"a thin mark, two pixels in each block, painted out", scene(kWhite, 0, 1, specks), kWhite, kWhite, kWhite,
        false},
-      {"a speck two pixels off it painted out", scene(kWhite, 0, 1, bar_and_speck), kWhite, scene(kWhite, 0, 1), kWhite,
+      {"a tab two pixels out of it painted out", scene(kWhite, 0, 1, bar_and_tab), kWhite, scene(kWhite, 0, 1), kWhite,
        false},
+      {"a mark of its own beside it, under other ink", scene(kWhite, 0, 1, bar_and_speck), kWhite,
+       scene(patch(0, above_bar), 0, 1, bar_and_speck), patch(0, above_bar), false},
       {"a secret of three pixels on a ground of its colour", scene(kWhite, 0, 1, dot), kWhite,
-       scene(patch(0, [](int x, int y) { return x >= 6 && x < 14 && y >= 6 && y < 14; }), 0, 1, dot),
-       patch(0, [](int x, int y) { return x >= 6 && x < 14 && y >= 6 && y < 14; }), false},
+       scene(patch(0, around_dot), 0, 1, dot), patch(0, around_dot), false},
       {"a small detail in a large region", scene(kWhite, 0, 1, lines), kWhite,
        then(scene(kWhite, 0, 1, lines), word_out), kWhite, false, kLarge},
       {"the large region shown whole", scene(kWhite, 0, 1, lines), kWhite, scene(kWhite, 0, 1, lines), kWhite, true,
