@@ -207,13 +207,13 @@ bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& operands, con
   InlineDict dict(operands);
   QPDFObjectHandle filter = dict.get("/F", "/Filter");
   QPDFObjectHandle parameters = dict.get("/DP", "/DecodeParms");
-  const long long size = stated_size(dict, resources, !filter.isNull());
-  if (dict.twice || size <= 0) return false;
   if (filter.isArray()) {
     filter = filter.getArrayNItems() > 0 ? filter.getArrayItem(0) : QPDFObjectHandle::newNull();
     parameters = parameters.isArray() && parameters.getArrayNItems() > 0 ? parameters.getArrayItem(0)
                                                                          : QPDFObjectHandle::newNull();
   }
+  const long long size = stated_size(dict, resources, !filter.isNull());
+  if (dict.twice || size <= 0) return false;
   if (filter.isNull()) return unfiltered_alike(data, size);
   if (!filter.isName()) return false;
   const std::string name = filter.getName();

@@ -100,6 +100,8 @@ std::vector<EndCase> end_cases() {
       {"RowsRoundedUpHoldADelimiter", "/W 3 /H 2 /BPC 1 /CS /G", "a(", true},
       {"ShorterThanItsRows", "/W 3 /H 4 /BPC 1 /CS /G", "ab", false},
       {"ColourRows", "/W 2 /H 1 /BPC 8 /CS /RGB", "abcdef", true},
+      {"ColourSpaceUnknown", "/W 2 /H 1 /BPC 8 /CS /Unknown", "abcdef", false},
+      {"NoFilterInAnArray", "/F [] /W 2 /H 1 /BPC 8 /CS /Unknown", "abcdef", false},
       // Without a colour space the engine reads one bit a pixel, whatever the image says.
       {"NoColourSpaceReadsOneBit", "/W 16 /H 1 /BPC 8", "ab cd", true},
       {"NoColourSpaceThenAString", "/W 16 /H 1 /BPC 8", "ab(d", false},
