@@ -166,6 +166,20 @@ bool lzw_alike(std::string_view data, QPDFObjectHandle parameters) {
   }
 }
 
+// The characters of ASCII base-85 data besides its end.
+constexpr std::string_view kBase85 =
+    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuz";
+
+// Text data ends at its end marker; a character its decoder does not read might end it
+// sooner, so every character before the marker is one of `digits` or white space.
+bool text_ends_at(std::string_view body, std::string_view end, std::string_view digits) {
+  if (body.size() < end.size() || body.substr(body.size() - end.size()) != end) return false;
+  for (char c : body.substr(0, body.size() - end.size())) {
+    if (!is_white(c) && digits.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 bool inflate_ends_at(std::string_view data) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
@@ -193,13 +207,13 @@ bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& operands, con
   InlineDict dict(operands);
   QPDFObjectHandle filter = dict.get("/F", "/Filter");
   QPDFObjectHandle parameters = dict.get("/DP", "/DecodeParms");
-  const long long size = stated_size(dict, resources, !filter.isNull());
-  if (dict.twice || size <= 0) return false;
   if (filter.isArray()) {
     filter = filter.getArrayNItems() > 0 ? filter.getArrayItem(0) : QPDFObjectHandle::newNull();
     parameters = parameters.isArray() && parameters.getArrayNItems() > 0 ? parameters.getArrayItem(0)
                                                                          : QPDFObjectHandle::newNull();
   }
+  const long long size = stated_size(dict, resources, !filter.isNull());
+  if (dict.twice || size <= 0) return false;
   if (filter.isNull()) return unfiltered_alike(data, size);
   if (!filter.isName()) return false;
   const std::string name = filter.getName();
@@ -207,8 +221,8 @@ bool inline_image_reads_alike(const std::vector<QPDFObjectHandle>& operands, con
   if (name == "/RL" || name == "/RunLengthDecode") return run_length_alike(data);
   if (name == "/LZW" || name == "/LZWDecode") return lzw_alike(data, parameters);
   if (name == "/Fl" || name == "/FlateDecode") return inflate_ends_at(body);
-  if (name == "/AHx" || name == "/ASCIIHexDecode") return body.find('>') == body.size() - 1;
-  if (name == "/A85" || name == "/ASCII85Decode") return body.size() >= 2 && body.find("~>") == body.size() - 2;
+  if (name == "/AHx" || name == "/ASCIIHexDecode") return text_ends_at(body, ">", "0123456789abcdefABCDEF");
+  if (name == "/A85" || name == "/ASCII85Decode") return text_ends_at(body, "~>", kBase85);
   // JPEG, CCITT and JBIG2 data, and any other filter's, end where only the engine's decoder of
   // it can tell: it may stop anywhere in it, or read on past the parser's end (as it does
   // past whole JPEG data).

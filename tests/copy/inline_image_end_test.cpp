@@ -100,6 +100,8 @@ std::vector<EndCase> end_cases() {
       {"RowsRoundedUpHoldADelimiter", "/W 3 /H 2 /BPC 1 /CS /G", "a(", true},
       {"ShorterThanItsRows", "/W 3 /H 4 /BPC 1 /CS /G", "ab", false},
       {"ColourRows", "/W 2 /H 1 /BPC 8 /CS /RGB", "abcdef", true},
+      {"ColourSpaceUnknown", "/W 2 /H 1 /BPC 8 /CS /Unknown", "abcdef", false},
+      {"NoFilterInAnArray", "/F [] /W 2 /H 1 /BPC 8 /CS /Unknown", "abcdef", false},
       // Without a colour space the engine reads one bit a pixel, whatever the image says.
       {"NoColourSpaceReadsOneBit", "/W 16 /H 1 /BPC 8", "ab cd", true},
       {"NoColourSpaceThenAString", "/W 16 /H 1 /BPC 8", "ab(d", false},
@@ -138,6 +140,12 @@ std::vector<EndCase> end_cases() {
       {"LzwThenAString", "/F /LZW " + grey, lzw(text) + " (", false},
       {"LzwWithoutItsEnd", "/F /LZW " + grey, lzw(text).substr(0, 10), false},
       {"LzwCodeNotInTheTable", "/F /LZW " + grey, "zz(zz", false},
+      // Text data ends at its end marker, every character before it one its decoder reads.
+      {"Hex", "/F /AHx /W 2 /H 1 /BPC 8 /CS /G", "61 62>", true},
+      {"HexWithALetterNotHex", "/F /AHx /W 2 /H 1 /BPC 8 /CS /G", "61g(62>", false},
+      {"HexThenAString", "/F /AHx /W 2 /H 1 /BPC 8 /CS /G", "6162> (", false},
+      {"Base85", "/F /A85 /W 2 /H 1 /BPC 8 /CS /G", "BOu!rD]j7BEbo7~>", true},
+      {"Base85WithACharacterNotBase85", "/F /A85 /W 2 /H 1 /BPC 8 /CS /G", "BOu!v(D]j7BEbo7~>", false},
       // JPEG, CCITT and JBIG2 data end where only their decoders can tell.
       {"Jpeg", "/F /DCT /W 8 /H 8 /BPC 8 /CS /RGB", jpeg(8, 8, 1), false},
       {"JpegLongName", "/F /DCTDecode /W 8 /H 8 /BPC 8 /CS /RGB", jpeg(8, 8, 1), false},
@@ -187,6 +195,10 @@ TEST(InlineImageEnd, WhereTheReaderFollowsOnTheEngineDoesToo) {
     const std::string undecoded = bytes.find("EI") == std::string::npos ? bytes : "";
     cases.push_back({"RandomCcitt" + tag, "/F /CCF /DP << /K -1 /Columns 8 >> " + dict, undecoded + rest, false});
     cases.push_back({"RandomJbig2" + tag, "/F /JBIG2Decode " + dict, undecoded + rest, false});
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (char b : bytes) hex += std::string{kHex[(b >> 4) & 15], kHex[b & 15], ' '};
+    cases.push_back({"RandomHex" + tag, "/F /AHx " + dict, hex + ">" + rest, false});
     const int side = 1 + static_cast<int>(random() % 40);
     cases.push_back({"RandomJpeg" + tag,
                      "/F /DCT /W " + std::to_string(side) + " /H " + std::to_string(side) + " /BPC 8 /CS /RGB",
