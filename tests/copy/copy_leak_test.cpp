@@ -632,6 +632,12 @@ void add_unseen_text_cases(std::vector<LeakCase>& cases) {
     c.page1_shows = {"SECRETFORM"};
     cases.push_back(c);
   }
+  // A secret too small for its ink to change a pixel at the judging resolution, beside text that
+  // shows, under a bar on page 1: its characters count where its pixels do not.
+  cases.push_back(
+      with_form(shared_form_case("TinySecretBesideTextUnderABar", "/Fs Do 0 g 60 397 100 2.5 re f " + kVisible,
+                                 Page1::Picture, PictureReason::MarkedStream),
+                "BT /F1 12 Tf 72 400 Td (FORM LINE TEXT) Tj ET BT /F1 0.8 Tf 72 397.6 Td (SECRETFORM) Tj ET"));
   // A glyph procedure that draws text, shown as a glyph under the box and drawn as a form,
   // covered, on the copied page.
   {
