@@ -22,6 +22,7 @@
 #include "copy/layered_copies.h"
 #include "copy/page_decision.h"
 #include "copy/page_drawing.h"
+#include "copy/qpdf_shared.h"
 #include "copy/shown_codes.h"
 #include "core/panic.h"
 #include "pdf/pdfium_api.h"
@@ -155,6 +156,8 @@ std::string written(QPDF& clean) {
   // several streams is compressed here.
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setCompressStreams(true);
+  // An identifier from the content, never the time: the same pages give the same bytes.
+  writer.setDeterministicID(true);
   writer.write();
   std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
@@ -190,6 +193,7 @@ std::vector<PageRedactions> whole_page_redactions(const std::vector<bool>& redac
 }
 
 CopyPlan plan_page_copies(const std::string& source_pdf, const std::vector<PageRedactions>& wanted) {
+  prepare_qpdf();  // copy/qpdf_shared.h: what qpdf shares between threads, made first
   try {
     QPDF source;
     source.setSuppressWarnings(true);
