@@ -1,6 +1,6 @@
-// The settings of AddressSanitizer in every program of a sanitized build (QM_SANITIZE), given
-// through qm_core, which links this file only there. ASAN_OPTIONS set by hand still overrides
-// each one.
+// The settings of AddressSanitizer in every program of a sanitized build (QM_SANITIZE):
+// src/CMakeLists.txt compiles this file into each program that links qm_core, and into no
+// other build. ASAN_OPTIONS set by hand still overrides each one.
 //
 // intercept_tls_get_addr=0. The runtime (GCC 12's libasan on Debian 12) watches
 // __tls_get_addr to learn where each thread's block of a dlopen'ed library's thread-local
@@ -13,9 +13,9 @@
 // and the program ends with status 1 instead of a leak report. Whether a block starts 16 bytes
 // into a page depends only on the order of earlier allocations, so a given program, file and
 // machine fail every time or never (a fresh Debian 12 machine: the corpus run of the CMYK JPEG
-// file; a long-lived one: no file). Without the interception nothing is lost: the engine's
-// block is an ordinary heap block, reached through glibc's table of blocks, which the leak
-// check finds from each thread's static TLS, and it is scanned like every other heap block.
+// file; a long-lived one: no file; tests/support/tls_probe.cpp: always, by making the
+// allocations). Without the interception the leak check stays whole: the block is an ordinary
+// heap block, in glibc's own table of the thread's blocks, and it is scanned like any other.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
   return "intercept_tls_get_addr=0";
 }

@@ -271,7 +271,7 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   auto listed = [&](std::size_t id) {
     listings.push_back(Listing{id, forgotten.size(), ledger_->answered(first), round > 8 && ledger_->answered(second)});
   };
-  // Rounds go on until both productions are answered, with at most 12 document calls open,
+  // Rounds go on until every production is answered, with at most 12 document calls open,
   // so the store commands are spread over the productions and the run stays short.
   for (; round < kMinRounds || !all_answered(); ++round) {
     ASSERT_LT(round, 10000) << "the productions did not finish";
