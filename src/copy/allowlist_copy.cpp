@@ -1,7 +1,5 @@
 #include "copy/allowlist_copy.h"
 
-#include "core/panic.h"
-
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 
@@ -339,9 +337,8 @@ QPDFObjectHandle AllowListCopier::to_unicode(QPDFObjectHandle font, QPDFObjectHa
   std::string text;
   try {
     text = buffer_text(map.getStreamData(qpdf_dl_generalized));
-  } catch (const Panic&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    rethrow_panic(e);
     // A map that cannot be decoded gives no text; the page keeps its glyphs.
     return QPDFObjectHandle::newNull();
   }

@@ -21,6 +21,8 @@ std::string written(QPDF& clean) {
   // several streams is compressed here.
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setCompressStreams(true);
+  // An identifier from the content, never the time: the same pages give the same bytes.
+  writer.setDeterministicID(true);
   writer.write();
   std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());

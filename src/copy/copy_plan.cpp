@@ -5,6 +5,7 @@
 #include <set>
 
 #include "copy/clean_copy.h"
+#include "copy/copied_pages.h"
 #include "copy/engine_judge.h"
 #include "copy/hidden_images.h"
 #include "copy/hidden_marks.h"
@@ -96,6 +97,7 @@ std::vector<PageRedactions> whole_page_redactions(const std::vector<bool>& redac
 }
 
 CopyPlan plan_from_saved(const std::string& source, const std::vector<PageRedactions>& wanted) {
+  prepare_qpdf();
   std::vector<PageFacts> facts(wanted.size());
   DocumentFacts document;
   for (std::size_t i = 0; i < wanted.size(); ++i) {

@@ -57,6 +57,8 @@ std::string rewritten(const std::string& source, const std::set<QPDFObjGen>& obj
   }
   QPDFWriter writer(copy);
   writer.setOutputMemory();
+  // An identifier from the content, never the time (qpdf cannot make one for encrypted output).
+  writer.setDeterministicID(!copy.isEncrypted());
   writer.write();
   std::shared_ptr<Buffer> bytes = writer.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());

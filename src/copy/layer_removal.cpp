@@ -87,9 +87,8 @@ class Remover {
           page_contents_.push_back({dict, r.bytes});
         }
       }
-    } catch (const Panic&) {
-      throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      rethrow_panic(e);
       outcome.unsure = true;
     }
     return outcome;
@@ -356,9 +355,8 @@ bool has_layers(QPDF& document, std::string_view file) {
       QPDFObjectHandle type = object.getKey("/Type");
       if (type.isNameAndEquals("/OCG") || type.isNameAndEquals("/OCMD")) return true;
     }
-  } catch (const Panic&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    rethrow_panic(e);
     return true;
   }
   return false;

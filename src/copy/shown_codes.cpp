@@ -235,9 +235,8 @@ template <typename Walk>
 void guarded(ShownCodes& out, Walk walk) {
   try {
     walk();
-  } catch (const Panic&) {
-    throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    rethrow_panic(e);
     out.unreadable = true;
   }
 }

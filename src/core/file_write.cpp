@@ -54,11 +54,31 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// Flushes the folder's entries to the disk. 0, or the errno of the failure.
+int flush_folder(const fs::path& folder) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    // A folder one may write in but not read cannot be opened to ask for the flush.
+    return errno == EACCES ? 0 : errno;
+  }
+  // EINVAL: a file system that cannot flush folders, which keeps their entries as it does.
+  const int error = ::fsync(folder_fd) != 0 && errno != EINVAL ? errno : 0;
+  ::close(folder_fd);
+  return error;
+}
+
+// A new entry lives in its folder's entries, which no flush of the entry itself reaches.
+int flush_folder_of(const fs::path& named) { return flush_folder(named.has_parent_path() ? named.parent_path() : "."); }
+
+}  // namespace
+
 int create_folder_all(const fs::path& path) {
   if (path.empty()) return ENOENT;
   // The system would read the path cut at the NUL byte and make or find another folder.
   if (holds_nul(path.native())) return EINVAL;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (::mkdir(path.c_str(), 0777) == 0) return flush_folder_of(path);
   int error = errno;
   struct stat info;
   if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
@@ -66,7 +86,7 @@ int create_folder_all(const fs::path& path) {
   fs::path parent = path.parent_path();
   if (parent.empty() || parent == path) return error;
   if (int up = create_folder_all(parent); up != 0) return up;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (::mkdir(path.c_str(), 0777) == 0) return flush_folder_of(path);
   error = errno;
   if (error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
   return error;
@@ -74,12 +94,14 @@ int create_folder_all(const fs::path& path) {
 
 int create_new_folder(const fs::path& path) {
   if (holds_nul(path.native())) return EINVAL;
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  const fs::path parent = path.parent_path();
-  if (parent.empty() || parent == path) return ENOENT;
-  if (int up = create_folder_all(parent); up != 0) return up;
-  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    if (errno != ENOENT) return errno;
+    const fs::path parent = path.parent_path();
+    if (parent.empty() || parent == path) return ENOENT;
+    if (int up = create_folder_all(parent); up != 0) return up;
+    if (::mkdir(path.c_str(), 0777) != 0) return errno;
+  }
+  return flush_folder_of(path);
 }
 
 namespace {
@@ -92,8 +114,15 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 // hold the name, so a taken one is followed by the next.
 constexpr int kTempNameTries = 100;
 
-// Writes through `fill`, flushes and closes `fd`; the descriptor is closed however it ends.
+// Writes through `fill`, flushes and closes `fd`; the descriptor is closed however it ends,
+// also when `fill` throws.
 Result<void> write_and_flush(int fd, const std::function<Result<void>(const ByteSink&)>& fill) {
+  struct CloseOnThrow {
+    int fd;
+    ~CloseOnThrow() {
+      if (fd >= 0) ::close(fd);
+    }
+  } open_fd{fd};
   std::string block;
   const ByteSink sink = [fd, &block](std::string_view bytes) -> Result<void> {
     if (block.size() + bytes.size() < kWriteBlock) {
@@ -111,19 +140,9 @@ Result<void> write_and_flush(int fd, const std::function<Result<void>(const Byte
   // EINVAL: a file that cannot be flushed, which only special files are.
   if (written.ok() && ::fsync(fd) != 0 && errno != EINVAL) written = fail(os_error_text(errno));
   // The close is checked too: some file systems report a failed write only there.
+  open_fd.fd = -1;
   if (::close(fd) != 0 && errno != EINTR && written.ok()) written = fail(os_error_text(errno));
   return written;
-}
-
-// A rename lives in the folder's entries, which a flush of the file does not reach: the
-// folder is flushed too, or a power cut could take the name back from a file reported as
-// written. A folder that cannot be flushed leaves the name as the file system keeps it.
-void flush_folder_of(const fs::path& named) {
-  const fs::path folder = named.has_parent_path() ? named.parent_path() : ".";
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd < 0) return;
-  ::fsync(folder_fd);
-  ::close(folder_fd);
 }
 
 }  // namespace
@@ -166,19 +185,20 @@ void WrittenFile::remove() {
   temp_.clear();
 }
 
+// A rename lives in the folder's entries, which a flush of the file does not reach: the
+// folder is flushed too, or a power cut could take the name back from a file reported as
+// written.
 int WrittenFile::replace(const fs::path& target) {
   if (::rename(temp_.c_str(), target.c_str()) != 0) return errno;
   temp_.clear();
-  flush_folder_of(target);
-  return 0;
+  return flush_folder_of(target);
 }
 
 int WrittenFile::take_new_name(const fs::path& target) {
   const int error = rename_without_replacing(temp_, target);
   if (error != 0) return error;
   temp_.clear();
-  flush_folder_of(target);
-  return 0;
+  return flush_folder_of(target);
 }
 
 }  // namespace qm

@@ -29,11 +29,14 @@ Result<void> write_all(int fd, std::string_view bytes);
 int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Creates the folder and every missing folder above it (0777 before the file-creation mask);
-// an existing folder is no error. 0, or the errno of the failure.
+// an existing folder is no error. The folder holding each one made is flushed to the disk
+// after it, so that the new entries outlast a power cut. 0, or the errno of the failure (of
+// a flush too: the folder is then there but may not outlast a power cut).
 int create_folder_all(const std::filesystem::path& path);
 
-// Creates `path` itself as a new folder (missing folders above it too). EEXIST when it is
-// already there, so that two callers never share one folder.
+// Creates `path` itself as a new folder (missing folders above it too), flushed into its
+// parent as create_folder_all does. EEXIST when it is already there, so that two callers
+// never share one folder.
 int create_new_folder(const std::filesystem::path& path);
 
 // Takes the bytes of a file being written, in order; a failure is the write's error text.
@@ -65,12 +68,13 @@ class WrittenFile {
   const std::filesystem::path& temp_path() const { return temp_; }
 
   // Renames the file over `target`, then flushes the folder so that the rename itself
-  // outlasts a power cut. 0, or the errno of the failed rename.
+  // outlasts a power cut. 0, or the errno of the failed rename or of the failed flush (the
+  // file then has its name, which may not outlast a power cut; temp_path() is empty).
   int replace(const std::filesystem::path& target);
 
   // Gives the file the name `target` unless an entry holds it, then flushes the folder as
   // replace does. 0, or the errno (EEXIST when taken, the file then still waiting under its
-  // passing name).
+  // passing name; a failed flush as for replace).
   int take_new_name(const std::filesystem::path& target);
 
  private:

@@ -49,6 +49,8 @@ NewFile write_new_file(const fs::path& folder, std::string_view base, std::strin
     const int error = file->take_new_name(name);
     if (error == EEXIST) continue;
     if (error != 0) {
+      // A failed flush of the folder comes after the file took its name.
+      if (file->temp_path().empty()) out.path = name;
       out.written = fail(os_error_text(error));
       return out;
     }

@@ -21,8 +21,9 @@ struct NewFile {
 // not empty; permission bits 0666 before the file-creation mask). The bytes go to a temporary
 // file in the same folder and take the name only once they are all written and flushed to
 // the disk; an entry that took the name meanwhile is never replaced, the next free name is
-// used instead. A failure gives the I/O error's text alone and removes the temporary file, so
-// no file carries the name.
+// used instead. Once it has its name the folder is flushed, so that the name outlasts a power
+// cut. A failure gives the I/O error's text alone and removes the temporary file, so no file
+// carries the name; only a failed flush of the folder leaves the file under the name, `path`.
 NewFile write_new_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
                        std::string_view bytes);
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 
+#include "copy/copied_pages.h"
 #include "core/panic.h"
 #include "core/spool_file.h"
 #include "produce/stamp_encoding.h"
@@ -100,6 +101,7 @@ OutputPdf& OutputPdf::operator=(OutputPdf&&) noexcept = default;
 OutputPdf::~OutputPdf() = default;
 
 Result<OutputPdf> OutputPdf::start(const std::string& clean_pdf, const std::filesystem::path& spool_folder) {
+  copy::prepare_qpdf();
   QM_TRY(spool, SpoolFile::create(spool_folder));
   auto state = std::make_unique<State>(std::move(spool));
   try {
@@ -217,7 +219,9 @@ Result<void> OutputPdf::write(const ByteSink& sink) {
     // Streams are carried as they came; only the new ones are compressed.
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setCompressStreams(true);
-    // The identifier follows from the content, so that the same production gives the same file.
+    // The identifier follows from the content, so that the same production gives the same file:
+    // both its elements, as qpdf keeps the first one of an identifier already in the trailer.
+    s.doc.getTrailer().removeKey("/ID");
     writer.setDeterministicID(true);
     writer.write();
     output.flush();

@@ -216,6 +216,8 @@ std::string production_log(const std::vector<OutFile>& files) {
 }  // namespace
 
 Result<Report> produce_body(const Job& job, const ProgressSink& progress, const ProduceOptions& options) {
+  // Productions run side by side on the pool: what qpdf shares between them is made first.
+  copy::prepare_qpdf();
   const std::tm start = local_now();
   Run run{job, progress, options, {}, 0, 0, false, 0, 0, 0, {}, {}};
 

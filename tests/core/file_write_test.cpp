@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,29 @@ TEST(WrittenFile, AFailedFillLeavesNoFileAndGivesItsOwnText) {
                                       });
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(file.error(), "the document could not be assembled");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Descriptors of this process open on an entry of `folder` (a removed one too).
+std::vector<std::string> descriptors_in(const fs::path& folder) {
+  std::vector<std::string> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind(folder.string() + "/", 0) == 0) open.push_back(target);
+  }
+  return open;
+}
+
+TEST(WrittenFile, AFillThatThrowsLeavesNoFileAndNoOpenDescriptor) {
+  test::TempDir dir;
+  EXPECT_THROW(WrittenFile::write_from([&] { return dir / "made"; },
+                                       [](const ByteSink& sink) -> Result<void> {
+                                         QM_TRY_VOID(sink("some bytes"));
+                                         throw std::runtime_error("the fill broke");
+                                       }),
+               std::runtime_error);
+  EXPECT_THAT(descriptors_in(dir.path()), ::testing::IsEmpty());
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -242,7 +243,12 @@ CallOutcome LimitedRunner::call(const std::string& command, const json::Value& a
     }
 
     const auto now = Clock::now();
-    if (now >= deadline) {
+    struct pollfd ready {
+      from_child_, POLLIN, 0
+    };
+    // Output already waiting is read before the time is judged: a pause of this process is
+    // none of the child's.
+    if (now >= deadline && ::poll(&ready, 1, 0) <= 0) {
       kill_child();
       outcome.kind = CallOutcome::Kind::kHung;
       outcome.detail = "no answer within " + std::to_string(limits_.per_call.count()) + " ms";
@@ -259,8 +265,8 @@ CallOutcome LimitedRunner::call(const std::string& command, const json::Value& a
     struct pollfd p {
       from_child_, POLLIN, 0
     };
-    const int wait_ms = static_cast<int>(
-        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1));
+    const int wait_ms = static_cast<int>(std::clamp<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1, 0, 50));
     if (::poll(&p, 1, wait_ms) <= 0) continue;
     const ssize_t n = ::read(from_child_, buffer, sizeof buffer);
     if (n > 0) {

@@ -59,10 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                   5000, "more after the last answer"},
         ChildCase{"EatsMemory", "read l; exec tail /dev/zero", Kind::kOverMemory, 20000,
                   "resident memory passed 64 MiB"},
+        // Progress without pause (one event per look at the clock) for twice the limit: no gap
+        // between events comes near the limit, however busy the machine.
         ChildCase{"ReportsProgressPastTheLimit",
-                  "read l; for i in 1 2 3 4 5 6; do echo '{\"event\": \"p\", \"payload\": 1}'; sleep 0.2; done; "
+                  "read l; end=$(($(date +%s%N) + 2000000000)); "
+                  "while [ \"$(date +%s%N)\" -lt \"$end\" ]; do echo '{\"event\": \"p\", \"payload\": 1}'; done; "
                   "echo '{\"id\": 1, \"ok\": true}'; cat >/dev/null",
-                  Kind::kOk, 500, ""}),
+                  Kind::kOk, 1000, ""}),
     [](const ::testing::TestParamInfo<ChildCase>& param_info) { return std::string(param_info.param.name); });
 
 // A fork copies the parent's whole mapping: until the shell replaces it, the child is as large

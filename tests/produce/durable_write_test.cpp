@@ -1,13 +1,16 @@
 // A produced file or log that has its name must hold all its bytes, even after a power cut:
-// it is flushed to the disk under a passing name and named only then. And a disk that takes
-// no more bytes fails the file instead of holding the production. The program's own calls to
-// fsync and write are interposed here (definitions in the executable win over the C
-// library's) and forwarded.
+// it is flushed to the disk under a passing name and named only then, and its folder, which
+// holds the name, is flushed after. The production folder itself is flushed into the folder
+// above it once made. A flush that fails, and a disk that takes no more bytes, fail the
+// production instead of leaving it to chance. The program's own calls to fsync and write are
+// interposed here (definitions in the executable win over the C library's) and forwarded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -41,6 +44,9 @@ std::mutex flushes_mutex;
 bool recording = false;
 std::vector<Flush> flushes;
 std::vector<FolderFlush> folder_flushes;
+// Flushes of this folder, or of the folders right inside this one, fail as on a failing disk.
+std::string failing_folder;
+std::string failing_folders_in;
 
 }  // namespace
 
@@ -49,6 +55,14 @@ extern "C" int fsync(int fd) {
   struct stat info;
   if (::fstat(fd, &info) == 0) {
     std::lock_guard lock(flushes_mutex);
+    if (S_ISDIR(info.st_mode)) {
+      const fs::path folder = qm::test::fd_path(fd);
+      if ((!failing_folder.empty() && folder == failing_folder) ||
+          (!failing_folders_in.empty() && folder.parent_path() == failing_folders_in)) {
+        errno = EIO;
+        return -1;
+      }
+    }
     if (recording && S_ISREG(info.st_mode)) flushes.push_back({info.st_dev, info.st_ino, qm::test::fd_path(fd)});
     if (recording && S_ISDIR(info.st_mode)) {
       FolderFlush flush{qm::test::fd_path(fd), {}};
@@ -113,6 +127,98 @@ TEST(DurableWrite, EveryProducedFileAndLogIsFlushedBeforeItTakesItsName) {
     }
     EXPECT_TRUE(name_flushed) << "the folder was not flushed after " << file << " took its name";
   }
+}
+
+Job one_document_job(const test::TempDir& dir) {
+  test::write_pdf(dir / "alpha.pdf", test::text_document(2, "ALPHA"));
+  Job job;
+  JobDoc doc;
+  doc.path = (dir / "alpha.pdf").string();
+  job.docs = {doc};
+  job.bates = Bates{true, "ABC", 1, 6, "", "br", 10, 18, ""};
+  job.out_dir = (dir / "out").string();
+  job.dpi = 72;
+  return job;
+}
+
+// Sets the folders whose flushes fail for as long as it lives.
+class FailingFlushes {
+ public:
+  FailingFlushes(std::string folder, std::string folders_in) {
+    std::lock_guard lock(flushes_mutex);
+    failing_folder = std::move(folder);
+    failing_folders_in = std::move(folders_in);
+  }
+  ~FailingFlushes() {
+    std::lock_guard lock(flushes_mutex);
+    failing_folder.clear();
+    failing_folders_in.clear();
+  }
+};
+
+TEST(DurableWrite, TheProductionFolderIsFlushedIntoTheFolderAboveIt) {
+  test::bind_pdf_engine();
+  test::TempDir dir;
+  Job job = one_document_job(dir);
+  // The output folder is made too: it is an entry of the folder above it in turn.
+  job.out_dir = (dir / "out" / "new").string();
+  {
+    std::lock_guard lock(flushes_mutex);
+    flushes.clear();
+    folder_flushes.clear();
+    recording = true;
+  }
+  auto report = produce_body(job, {}, {});
+  {
+    std::lock_guard lock(flushes_mutex);
+    recording = false;
+  }
+  ASSERT_TRUE(report.ok()) << report.error();
+
+  std::lock_guard lock(flushes_mutex);
+  // Each folder made, with the flush of the folder above that holds its name.
+  const fs::path folder = report->folder;
+  for (const fs::path& made : {folder, fs::path(job.out_dir), dir / "out"}) {
+    const std::size_t holding = std::count_if(folder_flushes.begin(), folder_flushes.end(), [&](const FolderFlush& f) {
+      return f.path == made.parent_path().string() && f.names.count(made.filename().string()) != 0;
+    });
+    EXPECT_GE(holding, 1u) << "the folder above " << made << " was not flushed after it was made";
+  }
+}
+
+TEST(DurableWrite, AFailedFlushOfTheFolderAboveFailsTheProduction) {
+  test::bind_pdf_engine();
+  test::TempDir dir;
+  const Job job = one_document_job(dir);
+  fs::create_directories(job.out_dir);
+  Result<Report> report = fail("not run");
+  {
+    FailingFlushes failing(job.out_dir, "");
+    report = produce_body(job, {}, {});
+  }
+  ASSERT_FALSE(report.ok());
+  EXPECT_THAT(report.error(), ::testing::StartsWith("Cannot create the output folder " + job.out_dir + "/"));
+  EXPECT_THAT(report.error(), ::testing::EndsWith(": Input/output error (os error 5)"));
+}
+
+TEST(DurableWrite, AFailedFlushOfTheProductionFolderFailsTheProduction) {
+  test::bind_pdf_engine();
+  test::TempDir dir;
+  const Job job = one_document_job(dir);
+  fs::create_directories(job.out_dir);
+  Result<Report> report = fail("not run");
+  {
+    // The production folder is the one folder made inside the output folder.
+    FailingFlushes failing("", job.out_dir);
+    report = produce_body(job, {}, {});
+  }
+  ASSERT_FALSE(report.ok());
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(job.out_dir)) folders.push_back(entry.path());
+  ASSERT_EQ(folders.size(), 1u);
+  // The first file to take its name is the document: its folder could not be flushed after.
+  EXPECT_EQ(report.error(),
+            "Cannot write " + (folders[0] / "alpha (produced).pdf").string() + ": Input/output error (os error 5)");
 }
 
 TEST(DurableWrite, AWriteThatTakesNoByteFailsTheFileAndLeavesNothing) {

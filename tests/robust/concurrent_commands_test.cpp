@@ -2,7 +2,9 @@
 // commands change the state, dispatched as the shell does (store commands at once on one
 // thread, document commands as tasks), some of them failing: every call is answered exactly
 // once, and afterwards the state file equals the state in memory and holds each successful
-// production once.
+// production once. Several productions start together, before anything else has used the
+// libraries they share, and copy pages of real documents (pages of the corpus book), so that
+// ThreadSanitizer sees them side by side through every layer.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +29,8 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "pdf/pdfium_binding.h"
+#include "produce/output_pdf.h"
+#include "produce/production.h"
 #include "state/state.h"
 #include "state/store.h"
 #include "support/test_support.h"
@@ -33,6 +40,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using json::Value;
+
+// `count` documents of `pages` pages each, cut one after another from the corpus book by qpdf's
+// own program, so that this process has not used the library before the productions do.
+std::vector<fs::path> book_pieces(const fs::path& folder, int count, int pages) {
+  const fs::path book = fs::path(QM_CORPUS_DIR) / "pdfjs-freeculture.pdf";
+  std::vector<fs::path> pieces;
+  for (int i = 0; i < count; ++i) {
+    pieces.push_back(folder / ("book " + std::to_string(i) + ".pdf"));
+    const int from = 1 + i * pages;
+    const std::string cut = "qpdf --empty --pages '" + book.string() + "' " + std::to_string(from) + "-" +
+                            std::to_string(from + pages - 1) + " -- '" + pieces.back().string() + "'";
+    EXPECT_EQ(std::system(cut.c_str()), 0) << cut;
+  }
+  return pieces;
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -156,6 +178,12 @@ class ConcurrentCommands : public ::testing::Test {
   static constexpr int kSeeded = 30;
   // Enough rounds to keep the run a few seconds long even when the productions are quick.
   static constexpr int kMinRounds = 300;
+  // Documents cut from the corpus book, produced side by side in waves: the first wave starts
+  // with the first production, the others at these rounds, so that copies of real pages run
+  // beside one another and beside the other commands all through the run.
+  static constexpr int kBooks = 3;
+  static constexpr int kBookPages = 4;
+  static constexpr int kBookWaveRounds[] = {100, 200};
   test::ScopedEnv no_tracking_{"DO_NOT_TRACK", "1"};
   test::AppSandbox sandbox_;
   test::ScopedEnv home_{"HOME", sandbox_.dir().path().string()};
@@ -164,12 +192,13 @@ class ConcurrentCommands : public ::testing::Test {
   std::atomic<int> progress_events_{0};
 };
 
-Value job(const std::vector<fs::path>& docs, const std::string& out_dir) {
+// A production of `docs`, each with a redaction on its first page unless `redacted` is false.
+Value job(const std::vector<fs::path>& docs, const std::string& out_dir, bool redacted = true) {
   Value list = Value::array();
   for (const fs::path& doc : docs) {
     const Value rect = {{"x", 0.1}, {"y", 0.1}, {"w", 0.4}, {"h", 0.2}};
     const Value redaction = {{"page", 0}, {"rects", Value::array({rect})}, {"label", "PII"}};
-    list.push_back({{"path", doc.string()}, {"redactions", Value::array({redaction})}});
+    list.push_back({{"path", doc.string()}, {"redactions", redacted ? Value::array({redaction}) : Value::array()}});
   }
   return {{"job",
            {{"docs", list},
@@ -197,13 +226,25 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
     docs.push_back(sandbox_.dir().path() / ("doc " + std::to_string(i) + ".pdf"));
     fs::copy_file(sample, docs.back());
   }
+  const std::vector<fs::path> books = book_pieces(sandbox_.dir().path(), kBooks, kBookPages);
   const fs::path roots[2] = {sandbox_.dir().path() / "root A", sandbox_.dir().path() / "root B"};
 
-  // The first production names its folder; the second takes the output folder in force,
-  // which the store commands keep switching.
+  // The first productions start together and name their folder; the second takes the output
+  // folder in force, which the store commands keep switching.
   const fs::path out = sandbox_.dir().path() / "out";
   const std::size_t first = send("produce", job(docs, out.string()));
+  std::vector<std::size_t> book_productions;
+  auto book_wave = [&] {
+    for (const fs::path& b : books) book_productions.push_back(send("produce", job({b}, out.string(), false)));
+  };
+  book_wave();
   std::size_t second = 0;
+  auto all_answered = [&] {
+    for (std::size_t id : book_productions) {
+      if (!ledger_->answered(id)) return false;
+    }
+    return ledger_->answered(first) && ledger_->answered(second);
+  };
   // Calls that must fail, with the start of their error text: pages past the end, a missing
   // file, and a production that cannot open its second document and so records nothing.
   const fs::path missing = sandbox_.dir().path() / "missing.pdf";
@@ -230,11 +271,14 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   auto listed = [&](std::size_t id) {
     listings.push_back(Listing{id, forgotten.size(), ledger_->answered(first), round > 8 && ledger_->answered(second)});
   };
-  // Rounds go on until both productions are answered, with at most 12 document calls open,
+  // Rounds go on until every production is answered, with at most 12 document calls open,
   // so the store commands are spread over the productions and the run stays short.
-  for (; round < kMinRounds || !ledger_->answered(first) || !ledger_->answered(second); ++round) {
-    ASSERT_LT(round, 5000) << "the productions did not finish";
+  for (; round < kMinRounds || !all_answered(); ++round) {
+    ASSERT_LT(round, 10000) << "the productions did not finish";
     if (round == 8) second = send("produce", job({docs[1], docs[3], sample}, " "));
+    for (int wave : kBookWaveRounds) {
+      if (round == wave) book_wave();
+    }
     if (round == 12) failures[send("produce", job({docs[0], missing}, out.string()))] = cannot_open;
     if (round % 7 == 3) failures[send("page_words", {{"path", sample.string()}, {"page", 2}})] = "PageIndexOutOfBounds";
     if (round % 7 == 5) {
@@ -298,7 +342,8 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
   RecordProperty("calls", static_cast<int>(entries.size()));
   RecordProperty("first_production_answered_in_round", first_done);
   RecordProperty("second_production_answered_in_round", second_done);
-  EXPECT_EQ(progress_events_, 8 + 6);
+  EXPECT_EQ(progress_events_, 8 + 6 + static_cast<int>(book_productions.size()) * kBookPages);
+  EXPECT_EQ(book_productions.size(), kBooks * (1 + std::size(kBookWaveRounds)));
 
   // The state file equals the state in memory.
   const State memory = app_->store()->snapshot();
@@ -310,7 +355,9 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
 
   // Each production once in the history, as answered, with its files on disk; the forgotten
   // entries gone and the others kept.
-  for (std::size_t id : {first, second}) {
+  std::vector<std::size_t> productions = {first, second};
+  productions.insert(productions.end(), book_productions.begin(), book_productions.end());
+  for (std::size_t id : productions) {
     const Value answered = answer_json(id);
     ASSERT_TRUE(answered.is_object());
     const std::string folder = answered["folder"];
@@ -366,7 +413,92 @@ TEST_F(ConcurrentCommands, EveryCallAnsweredOnceAndStateConsistent) {
                                      [&](const Report& r) { return r.folder == folder; });
     EXPECT_EQ(count, gone ? 0 : 1) << folder;
   }
-  EXPECT_EQ(memory.history.size(), static_cast<std::size_t>(kSeeded) - forgotten.size() + 2);
+  EXPECT_EQ(memory.history.size(), static_cast<std::size_t>(kSeeded) - forgotten.size() + productions.size());
+}
+
+// Productions started at the same moment on threads of their own, before anything in this
+// process has used qpdf, each copying real pages: what the libraries share between documents
+// must already be made, or made under a guard every production passes, when the first of them
+// makes it while the others use it.
+TEST_F(ConcurrentCommands, ProductionsStartedTogetherShareNothingUnguarded) {
+  constexpr int kTogether = 4;
+  const std::vector<fs::path> books = book_pieces(sandbox_.dir().path(), kTogether, kBookPages);
+  std::vector<Result<Report>> reports(kTogether, fail("not run"));
+  std::latch start(kTogether);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kTogether; ++i) {
+    threads.emplace_back([&, i] {
+      Job job;
+      job.docs = {JobDoc{books[i].string(), {}, "", ""}};
+      job.bates = Bates{true, "QM", 1, 6, "", "br", 10, 18, ""};
+      job.out_dir = (sandbox_.dir().path() / ("together " + std::to_string(i))).string();
+      job.dpi = 72;
+      start.arrive_and_wait();
+      reports[i] = produce::produce_body(job, {});
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Result<Report>& report : reports) {
+    ASSERT_TRUE(report.ok()) << report.error();
+    ASSERT_EQ(report->files.size(), 1u);
+    EXPECT_EQ(report->files[0].pages, static_cast<std::uint32_t>(kBookPages));
+  }
+}
+
+// The output documents of copied pages, written side by side from the moment the threads are
+// let go, in a process that has not used qpdf before. ThreadSanitizer sees a first use of
+// what qpdf shares between documents (its logger, its digests) only when two threads reach it
+// at once, and only once per process; so this runs as a child of the test below, once in each
+// of several fresh processes. QM_CONCURRENT_CHILD_PIECES names the folder of the pieces.
+constexpr int kPiecePages = 2;
+constexpr int kPieces = 6;
+constexpr int kFreshProcesses = 4;
+
+TEST(ConcurrentChild, OutputDocumentsWrittenSideBySide) {
+  const char* pieces_folder = std::getenv("QM_CONCURRENT_CHILD_PIECES");
+  if (pieces_folder == nullptr) GTEST_SKIP() << "runs as a child of OutputDocumentsStartedTogetherInFreshProcesses";
+  std::vector<std::string> pieces;
+  for (const auto& entry : fs::directory_iterator(pieces_folder)) pieces.push_back(read_file(entry.path()));
+  ASSERT_EQ(pieces.size(), static_cast<std::size_t>(kPieces));
+  test::TempDir spool;
+  std::latch start(kPieces);
+  std::vector<std::string> outputs(kPieces);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kPieces; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      Result<produce::OutputPdf> output = produce::OutputPdf::start(pieces[i], spool.path());
+      ASSERT_TRUE(output.ok()) << output.error();
+      for (int page = 0; page < kPiecePages; ++page) ASSERT_TRUE(output->add_copied_page({}).ok());
+      const Result<void> done = output->write([&](std::string_view bytes) -> Result<void> {
+        outputs[i].append(bytes);
+        return {};
+      });
+      ASSERT_TRUE(done.ok()) << done.error();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& output : outputs) EXPECT_EQ(output.rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(ConcurrentCommands, OutputDocumentsStartedTogetherInFreshProcesses) {
+  const fs::path pieces = sandbox_.dir().path() / "pieces";
+  fs::create_directories(pieces);
+  book_pieces(pieces, kPieces, kPiecePages);
+  const std::string command = "QM_CONCURRENT_CHILD_PIECES='" + pieces.string() + "' '" +
+                              fs::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_filter=ConcurrentChild.OutputDocumentsWrittenSideBySide 2>&1";
+  for (int run = 0; run < kFreshProcesses; ++run) {
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+    const int status = ::pclose(child);
+    EXPECT_EQ(status, 0) << "fresh process " << run << ":\n" << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    if (status != 0) break;
+  }
 }
 
 }  // namespace

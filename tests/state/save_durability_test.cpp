@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -25,6 +26,7 @@ struct Call {
 std::mutex calls_mutex;
 bool recording = false;
 std::vector<Call> calls;
+std::string failing_folder;  // flushes of this folder fail, as on a failing disk
 
 void record(std::string what, std::string path) {
   std::lock_guard lock(calls_mutex);
@@ -37,7 +39,15 @@ QM_TEST_INTERPOSE_WRITE()
 
 extern "C" int fsync(int fd) {
   static const auto forward = qm::test::real_function<int (*)(int)>("fsync");
-  record("fsync", qm::test::fd_path(fd));
+  const std::string path = qm::test::fd_path(fd);
+  record("fsync", path);
+  {
+    std::lock_guard lock(calls_mutex);
+    if (!failing_folder.empty() && path == failing_folder) {
+      errno = EIO;
+      return -1;
+    }
+  }
   return forward(fd);
 }
 
@@ -84,6 +94,21 @@ TEST(StateSave, NewContentIsFlushedBeforeItReplacesTheFile) {
     if (calls[i].what == "fsync" && calls[i].path == dir.path().string()) folder_flushed_after = true;
   }
   EXPECT_TRUE(folder_flushed_after) << "the folder was not flushed after the rename";
+}
+
+TEST(StateSave, AFolderThatCannotBeFlushedFailsTheSave) {
+  qm::test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "state.json";
+  {
+    std::lock_guard lock(calls_mutex);
+    failing_folder = dir.path().string();
+  }
+  const bool written = write_file_atomically(file, "{}\n");
+  {
+    std::lock_guard lock(calls_mutex);
+    failing_folder.clear();
+  }
+  EXPECT_FALSE(written) << "a save whose name may not outlast a power cut was reported as done";
 }
 
 TEST(StateSave, AWriteThatTakesNoByteEndsTheSaveAndKeepsTheOldFile) {
